@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+
+#include "screen/text_screen.h"
+
+namespace screen {
+
+// Where a TextScreen is shown and keys come from.
+class Display {
+public:
+    virtual ~Display() = default;
+    // Shows the screen: characters, attributes, cursor and any beeps counted
+    // since the last call.
+    virtual void present(const TextScreen& screen) = 0;
+    // Waits for a key and returns its PC BIOS code (scan code high, ASCII low).
+    virtual std::uint16_t read_key() = 0;
+    virtual bool key_ready() = 0;
+    virtual void beep() = 0;
+};
+
+}  // namespace screen

@@ -1,0 +1,74 @@
+#pragma once
+// The 80x25 PC text screen that both programs draw into. Nothing reaches the
+// terminal except through a Display presenting one of these.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace screen {
+
+inline constexpr int columns = 80;
+inline constexpr int rows = 25;
+
+// One character cell: a code page 437 character and a PC attribute (high
+// nibble background, low nibble foreground, bit 7 blink).
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0x07;
+    bool operator==(const Cell&) const = default;
+};
+
+// Cursor shape as the BIOS keeps it: start and end scan lines. A start line
+// with bit 5 set hides the cursor there; we keep visibility separately.
+struct CursorShape {
+    std::uint8_t start = 6;
+    std::uint8_t end = 7;
+    bool operator==(const CursorShape&) const = default;
+};
+
+class TextScreen {
+public:
+    TextScreen();
+
+    Cell& at(int row, int col);
+    const Cell& at(int row, int col) const;
+    static bool inside(int row, int col) { return row >= 0 && row < rows && col >= 0 && col < columns; }
+
+    // Writes that fall outside the screen are dropped.
+    void put(int row, int col, std::uint8_t ch, std::uint8_t attr);
+    void put_text(int row, int col, const std::string& cp437, std::uint8_t attr);
+    void set_attr(int row, int col, std::uint8_t attr);
+    void fill(std::uint8_t ch, std::uint8_t attr);
+
+    int cursor_row() const { return cursor_row_; }
+    int cursor_col() const { return cursor_col_; }
+    void set_cursor(int row, int col);
+    bool cursor_visible() const { return cursor_visible_; }
+    void set_cursor_visible(bool visible) { cursor_visible_ = visible; }
+    CursorShape cursor_shape() const { return cursor_shape_; }
+    void set_cursor_shape(CursorShape shape) { cursor_shape_ = shape; }
+
+    // The beep counter: a Display sounds one beep per increment it sees.
+    unsigned beeps() const { return beeps_; }
+    void beep() { ++beeps_; }
+
+    // Text of cells as code page 437 bytes.
+    std::string text(int row, int col, int count) const;
+    std::string row_text(int row) const { return text(row, 0, columns); }
+    // Readable dump of characters (as UTF-8) and a line per row; used in
+    // test failure messages.
+    std::string dump() const;
+
+    bool same_cells(const TextScreen& other) const { return cells_ == other.cells_; }
+    bool operator==(const TextScreen&) const = default;
+
+private:
+    std::array<Cell, rows * columns> cells_;
+    int cursor_row_ = 0;
+    int cursor_col_ = 0;
+    bool cursor_visible_ = true;
+    CursorShape cursor_shape_;
+    unsigned beeps_ = 0;
+};
+
+}  // namespace screen
