@@ -1,0 +1,49 @@
+#pragma once
+// Everything promkit holds for a run, as plain data in one global instance.
+// promkit_main starts from a fresh State, so no run sees another's leftovers.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "builder/config_image.h"
+#include "builder/nvram_content.h"
+
+namespace builder {
+
+// One PCI device found at start-up (function 0 only).
+struct PciDevice {
+    std::uint8_t bus = 0;
+    std::uint8_t device_function = 0;  // device number * 8
+    std::uint16_t device_id = 0;
+    std::uint16_t vendor_id = 0;
+    std::uint8_t base_class = 0;
+    std::uint8_t subclass = 0;
+
+    bool operator==(const PciDevice&) const = default;
+};
+
+// The scan ends the program when it confirms this many devices.
+inline constexpr int max_pci_devices = 50;
+
+inline constexpr const char* default_image_file_name = "NVRAM.HEX";
+
+struct State {
+    // The live image every command works on.
+    builder::ConfigImage ConfigImage = default_image;
+    // The block is allocated by start-up, sized from the free memory.
+    builder::NvramContent NvramContent;
+    std::array<PciDevice, max_pci_devices> PciDeviceTable{};
+    std::uint16_t PciDeviceCount = 0;
+    // Index into PciDeviceTable of the device chosen last.
+    std::uint16_t SelectedDevice = 0;
+    // Taken before a file load or a device write, put back when it fails.
+    builder::ConfigImage ConfigImageBackup = default_image;
+    std::string ImageFileName = default_image_file_name;
+};
+
+extern State state;
+
+// A fresh State: default image, no content block, no devices.
+void reset_state();
+
+}  // namespace builder
