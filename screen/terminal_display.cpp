@@ -1,0 +1,326 @@
+#include "screen/terminal_display.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <cwchar>
+
+#include "screen/cp437.h"
+#include "screen/curses_wrap.h"
+#include "screen/keys.h"
+#include "screen/program_exit.h"
+#include "screen/terminal_colours.h"
+#include "screen/terminal_keys.h"
+#include "screen/terminal_sequences.h"
+
+namespace screen {
+
+namespace {
+
+// The display that owns the terminal, for the signal handlers. There is
+// only ever one terminal to give back.
+TerminalDisplay* active_display = nullptr;
+
+constexpr int fatal_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+extern "C" void restore_terminal_on_signal(int sig) {
+    if (active_display != nullptr) {
+        active_display = nullptr;
+        endwin();
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+bool codeset_is_utf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// Box and shade characters in the terminal's own line-drawing set, for a
+// terminal that cannot take UTF-8. Double lines become single ones there.
+chtype line_drawing_of(std::uint8_t ch) {
+    switch (ch) {
+        case 0xB0: return ACS_BOARD;
+        case 0xB1:
+        case 0xB2: return ACS_CKBOARD;
+        case 0xB3:
+        case 0xBA: return ACS_VLINE;
+        case 0xC4:
+        case 0xCD: return ACS_HLINE;
+        case 0xDA:
+        case 0xC9:
+        case 0xD5:
+        case 0xD6: return ACS_ULCORNER;
+        case 0xBF:
+        case 0xBB:
+        case 0xB8:
+        case 0xB7: return ACS_URCORNER;
+        case 0xC0:
+        case 0xC8:
+        case 0xD4:
+        case 0xD3: return ACS_LLCORNER;
+        case 0xD9:
+        case 0xBC:
+        case 0xBE:
+        case 0xBD: return ACS_LRCORNER;
+        case 0xC3:
+        case 0xCC:
+        case 0xC6:
+        case 0xC7: return ACS_LTEE;
+        case 0xB4:
+        case 0xB9:
+        case 0xB5:
+        case 0xB6: return ACS_RTEE;
+        case 0xC2:
+        case 0xCB:
+        case 0xD1:
+        case 0xD2: return ACS_TTEE;
+        case 0xC1:
+        case 0xCA:
+        case 0xCF:
+        case 0xD0: return ACS_BTEE;
+        case 0xC5:
+        case 0xCE:
+        case 0xD8:
+        case 0xD7: return ACS_PLUS;
+        case 0xDB:
+        case 0xDC:
+        case 0xDD:
+        case 0xDE:
+        case 0xDF: return ACS_BLOCK;
+        case 0xFE: return ACS_BULLET;
+        case 0xF8: return ACS_DEGREE;
+        case 0xF1: return ACS_PLMINUS;
+        case 0x18: return ACS_UARROW;
+        case 0x19: return ACS_DARROW;
+        case 0x1A: return ACS_RARROW;
+        case 0x1B: return ACS_LARROW;
+        default: break;
+    }
+    if (ch >= 0x20 && ch < 0x7F) return ch;
+    if (ch == 0x00 || ch == 0xFF) return ' ';
+    return '?';
+}
+
+}  // namespace
+
+TerminalDisplay::TerminalDisplay() : TerminalDisplay(Options{}) {}
+
+TerminalDisplay::TerminalDisplay(const Options& options) {
+    if (active_display != nullptr) throw TerminalError("the terminal is already in use");
+    // Only the character type: numbers must keep printing the same way.
+    std::setlocale(LC_CTYPE, "");
+    utf8_ = codeset_is_utf8();
+    if (!utf8_) {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+            if (std::setlocale(LC_CTYPE, name) != nullptr && codeset_is_utf8()) {
+                utf8_ = true;
+                break;
+            }
+        }
+    }
+    set_escdelay(25);
+    term_ = newterm(options.term, options.output, options.input);
+    if (term_ == nullptr) {
+        const char* t = options.term != nullptr ? options.term : std::getenv("TERM");
+        throw TerminalError(std::string("cannot use the terminal type \"") + (t != nullptr ? t : "") +
+                            "\" (check TERM)");
+    }
+    set_term(term_);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    for (std::size_t i = 0; i < extra_sequence_count; ++i) {
+        if (key_defined(extra_sequences[i].sequence) == 0) {
+            define_key(extra_sequences[i].sequence, first_private_key + static_cast<int>(i));
+        }
+    }
+    if (has_colors()) {
+        start_color();
+        colours_ = (COLORS >= 16 && COLOR_PAIRS >= 129) ? 16 : (COLOR_PAIRS >= 65 ? 8 : 0);
+    } else {
+        colours_ = 0;
+    }
+    active_display = this;
+    if (options.handle_signals) {
+        for (int sig : fatal_signals) std::signal(sig, restore_terminal_on_signal);
+    }
+    erase();
+    refresh();
+}
+
+TerminalDisplay::~TerminalDisplay() {
+    if (active_display == this) active_display = nullptr;
+    for (int sig : fatal_signals) std::signal(sig, SIG_DFL);
+    curs_set(1);
+    endwin();
+    delscreen(term_);
+}
+
+bool TerminalDisplay::large_enough() const { return LINES >= rows && COLS >= columns; }
+
+void TerminalDisplay::force_full_repaint() {
+    shown_valid_ = false;
+    clearok(curscr, TRUE);
+}
+
+void TerminalDisplay::wait_until_large_enough() {
+    while (!large_enough()) {
+        attrset(A_NORMAL);
+        erase();
+        curs_set(0);
+        mvprintw(0, 0, "The terminal is too small.");
+        mvprintw(1, 0, "It needs at least 80 columns and 25 rows;");
+        mvprintw(2, 0, "it has %d columns and %d rows.", COLS, LINES);
+        mvprintw(3, 0, "Enlarge it to go on, or press Ctrl-C to end.");
+        refresh();
+        wint_t ch = 0;
+        const int rc = wget_wch(stdscr, &ch);
+        if (rc == OK && ch == 3) throw ProgramExit{1};
+    }
+    erase();
+    force_full_repaint();
+}
+
+int TerminalDisplay::colour_pair(std::uint8_t attr) {
+    const TerminalColour c = terminal_colour_of_attr(attr, colours_);
+    const int pair = 1 + c.foreground * 8 + c.background;
+    if (!pair_made_[static_cast<std::size_t>(pair)]) {
+        init_pair(static_cast<short>(pair), static_cast<short>(c.foreground), static_cast<short>(c.background));
+        pair_made_[static_cast<std::size_t>(pair)] = true;
+    }
+    return pair;
+}
+
+void TerminalDisplay::draw_cell(int row, int col, const Cell& cell) {
+    attr_t attrs = A_NORMAL;
+    int pair = 0;
+    if (colours_ > 0) {
+        const TerminalColour c = terminal_colour_of_attr(cell.attr, colours_);
+        pair = colour_pair(cell.attr);
+        if (c.bold) attrs |= A_BOLD;
+    } else {
+        if ((cell.attr & 0x70) != 0) attrs |= A_REVERSE;
+        if ((cell.attr & 0x08) != 0) attrs |= A_BOLD;
+    }
+    if ((cell.attr & 0x80) != 0) attrs |= A_BLINK;
+    if (utf8_) {
+        wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
+        cchar_t cc;
+        setcchar(&cc, text, attrs, static_cast<short>(pair), nullptr);
+        mvadd_wch(row, col, &cc);
+    } else {
+        mvaddch(row, col, line_drawing_of(cell.ch) | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
+    }
+}
+
+void TerminalDisplay::place_cursor() {
+    if (last_.cursor_visible() && TextScreen::inside(last_.cursor_row(), last_.cursor_col())) {
+        const CursorShape shape = last_.cursor_shape();
+        curs_set(shape.end - shape.start >= 4 ? 2 : 1);
+        move(last_.cursor_row(), last_.cursor_col());
+    } else {
+        curs_set(0);
+    }
+}
+
+void TerminalDisplay::present(const TextScreen& screen) {
+    last_ = screen;
+    have_screen_ = true;
+    if (!large_enough()) wait_until_large_enough();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const Cell& cell = screen.at(r, c);
+            if (!shown_valid_ || !(shown_.at(r, c) == cell)) draw_cell(r, c, cell);
+        }
+    }
+    shown_ = screen;
+    shown_valid_ = true;
+    place_cursor();
+    if (screen.beeps() > beeps_seen_) ::beep();
+    beeps_seen_ = screen.beeps();
+    refresh();
+}
+
+void TerminalDisplay::beep() {
+    ::beep();
+    refresh();
+}
+
+void TerminalDisplay::draw_all() {
+    if (!have_screen_) return;
+    force_full_repaint();
+    erase();
+    present(last_);
+}
+
+int TerminalDisplay::next_input(unsigned& code, bool& as_key, int wait_ms) {
+    timeout(wait_ms);
+    wint_t ch = 0;
+    const int rc = wget_wch(stdscr, &ch);
+    timeout(-1);
+    if (rc == ERR) return ERR;
+    code = static_cast<unsigned>(ch);
+    as_key = rc == KEY_CODE_YES;
+    return OK;
+}
+
+std::uint16_t TerminalDisplay::decode(bool as_key, unsigned code) {
+    if (as_key) return pc_key_of_curses_key(static_cast<int>(code));
+    if (code != 27) return pc_key_of_char(static_cast<char32_t>(code));
+    // A lone ESC is Esc; ESC with a key right behind it is Alt with that key.
+    unsigned next = 0;
+    bool next_is_key = false;
+    if (next_input(next, next_is_key, 0) == ERR) return key::esc;
+    if (!next_is_key) {
+        const std::uint16_t alt = pc_alt_key_of_char(static_cast<char32_t>(next));
+        if (alt != 0) return alt;
+        unget_wch(static_cast<wchar_t>(next));
+    } else {
+        ungetch(static_cast<int>(next));
+    }
+    return key::esc;
+}
+
+std::uint16_t TerminalDisplay::read_key() {
+    for (;;) {
+        if (!large_enough()) {
+            wait_until_large_enough();
+            draw_all();
+        }
+        unsigned code = 0;
+        bool as_key = false;
+        if (next_input(code, as_key, -1) == ERR) continue;
+        if (as_key && code == KEY_RESIZE) {
+            if (large_enough()) draw_all();
+            continue;
+        }
+        const std::uint16_t k = decode(as_key, code);
+        if (k != 0) return k;
+    }
+}
+
+bool TerminalDisplay::key_ready() {
+    unsigned code = 0;
+    bool as_key = false;
+    if (next_input(code, as_key, 0) == ERR) return false;
+    if (as_key && code == KEY_RESIZE) {
+        if (large_enough()) draw_all();
+        return false;
+    }
+    if (as_key) {
+        ungetch(static_cast<int>(code));
+    } else {
+        unget_wch(static_cast<wchar_t>(code));
+    }
+    return true;
+}
+
+}  // namespace screen
