@@ -42,28 +42,35 @@ TEST(ValueTables, NameListsEndWithNull) {
     expect_null_terminated(class_names, "classes");
 }
 
-TEST(MemorySizes, NamesAndMasksFollowTheSize) {
-    for (int i = 0; i < mem_size_count; ++i) {
-        EXPECT_EQ(mem_size_names[i], size_name(std::uint64_t{16} << i)) << i;
+TEST(SizeTables, NamesAndMasksFollowTheSize) {
+    // A mask has ones from the bit of the size up to bit 29; the 4- and
+    // 8-byte I/O masks also keep the I/O bit.
+    struct Table {
+        const char* what;
+        const char* const* names;
+        const std::uint32_t* masks;
+        int count;
+        std::uint64_t first_size;
+        std::uint32_t type_bits;
+    } tables[] = {
+        {"memory", mem_size_names.data(), mem_size_masks.data(), mem_size_count, 16, 0xF},
+        {"I/O", io_size_names.data(), io_size_masks.data(), io_size_count, 4, 0x3},
+    };
+    for (const Table& t : tables) {
+        for (int i = 0; i < t.count; ++i) {
+            const std::uint64_t size = t.first_size << i;
+            EXPECT_EQ(t.names[i], size_name(size)) << t.what << " " << i;
+            const std::uint32_t io_bit = (t.type_bits == 0x3 && size <= 8) ? 1 : 0;
+            const auto ones = static_cast<std::uint32_t>(0x3FFFFFFFu & ~(size - 1) & ~std::uint64_t{t.type_bits});
+            EXPECT_EQ(t.masks[i], ones | io_bit) << t.what << " " << i;
+        }
     }
-    EXPECT_EQ(mem_size_masks[0], 0x3FFFFFF0u);
     EXPECT_EQ(mem_size_masks[1], 0x3FFFFFE0u);
-    EXPECT_EQ(mem_size_masks[2], 0x3FFFFFC0u);
-    EXPECT_EQ(mem_size_masks[16], 0x3FF00000u);
     EXPECT_EQ(mem_size_masks[25], 0x20000000u);
     EXPECT_EQ(mem_size_masks[26], 0u);
-}
-
-TEST(IoSizes, NamesAndMasksFollowTheSize) {
-    for (int i = 0; i < io_size_count; ++i) {
-        EXPECT_EQ(io_size_names[i], size_name(std::uint64_t{4} << i)) << i;
-    }
     EXPECT_EQ(io_size_masks[0], 0x3FFFFFFDu);
     EXPECT_EQ(io_size_masks[1], 0x3FFFFFF9u);
     EXPECT_EQ(io_size_masks[2], 0x3FFFFFF0u);
-    EXPECT_EQ(io_size_masks[4], 0x3FFFFFC0u);
-    EXPECT_EQ(io_size_masks[27], 0x20000000u);
-    EXPECT_EQ(io_size_masks[28], 0u);
 }
 
 TEST(MemorySizes, EveryMaskReadsBackWhateverTheFlagBits) {
