@@ -47,6 +47,8 @@ struct HelpCrossReference {
     int line = 0;
     int column = 0;
     std::string keyword;  // never empty; its first character is the hot one
+
+    bool operator==(const HelpCrossReference&) const = default;
 };
 
 // One page of a category, ready to be written to the help window.

@@ -258,6 +258,7 @@ private:
                 // One line never holds more references than a page's table,
                 // so a page is counted line by line.
                 kit::HelpPage line_page;
+                const bool was_in_reference = in_reference;
                 kit::add_help_text_line(line_page, category.lines[i] + "\n", in_reference);
                 page_references += line_page.references.size();
                 for (const kit::HelpCrossReference& reference : line_page.references) {
@@ -266,10 +267,9 @@ private:
                                                  "\" names no category");
                     }
                 }
-                if (in_reference) {
+                if (in_reference && !was_in_reference) {
                     warning(source_line, "unpaired caret: the reference goes on into the "
                                          "next line shown (write \"^^\" for a caret)");
-                    in_reference = false;
                 }
             }
             check_page_size(page_references, page_line);
