@@ -1,0 +1,136 @@
+#include "sim_fixture.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "diag/pcidiag.h"
+#include "diag/state.h"
+#include "machine/sim/sim_machine.h"
+#include "screen/program_exit.h"
+
+namespace diag::testing {
+
+namespace {
+
+std::string hex(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+}  // namespace
+
+json generic_device(int slot, std::uint16_t vendor_id, std::uint16_t device_id, std::uint8_t base_class,
+                    std::uint8_t sub_class, std::uint8_t prog_if, json bars) {
+    return {{"kind", "generic"},     {"slot", slot},           {"vendor_id", hex(vendor_id)},
+            {"device_id", hex(device_id)}, {"class", hex(base_class)}, {"subclass", hex(sub_class)},
+            {"prog_if", hex(prog_if)},     {"bars", std::move(bars)}};
+}
+
+json t720x_board(int slot) {
+    return {{"kind", "t720x"}, {"slot", slot}, {"nvram", {{"part", "24C02"}}}};
+}
+
+json machine_with(json devices, json bios) {
+    json description = {{"devices", std::move(devices)}};
+    if (!bios.empty()) description["bios"] = std::move(bios);
+    return description;
+}
+
+void SimTest::SetUp() {
+    old_directory = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "pcidiag-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    std::filesystem::current_path(folder);
+}
+
+void SimTest::TearDown() {
+    machine.reset();
+    std::filesystem::current_path(old_directory);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+void SimTest::open_machine(const json& description) {
+    const std::filesystem::path machine_folder = folder / "machine";
+    std::filesystem::create_directories(machine_folder);
+    const std::filesystem::path file = machine_folder / machine::sim::description_file_name;
+    std::ofstream(file) << description.dump(2);
+    std::string error;
+    machine = machine::sim::open_sim_machine(file, error);
+    ASSERT_TRUE(machine) << error;
+}
+
+void SimTest::open_default_machine() {
+    const std::filesystem::path file = machine::sim::write_default_machine(folder / "machine");
+    std::string error;
+    machine = machine::sim::open_sim_machine(file, error);
+    ASSERT_TRUE(machine) << error;
+}
+
+void SimTest::write_file(const std::string& name, const std::string& bytes) {
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+}
+
+int SimTest::run_pcidiag() {
+    try {
+        pcidiag_main(display, *machine);
+    } catch (const screen::ProgramExit& end) {
+        return end.status;
+    } catch (const screen::KeysExhausted& dry) {
+        ADD_FAILURE() << dry.what();
+    }
+    return -1;
+}
+
+void SimTest::fresh_state() { reset_state(display, *machine); }
+
+std::uint32_t SimTest::config_dword(std::uint8_t bus, std::uint8_t devfn, std::uint8_t offset) {
+    machine::Regs regs;
+    regs.set_ah(machine::pci::function_id);
+    regs.set_al(machine::pci::read_config_dword);
+    regs.set_bh(bus);
+    regs.set_bl(devfn);
+    regs.set_di(offset);
+    machine->pci_bios(regs);
+    EXPECT_FALSE(regs.carry);
+    return regs.ecx;
+}
+
+std::uint16_t SimTest::config_word(std::uint8_t bus, std::uint8_t devfn, std::uint8_t offset) {
+    return static_cast<std::uint16_t>(config_dword(bus, devfn, static_cast<std::uint8_t>(offset & ~3)) >>
+                                      (8 * (offset & 3)));
+}
+
+const screen::TextScreen& SimTest::screen_now() const { return state.console.screen(); }
+
+std::vector<std::string> screen_rows(const screen::TextScreen& screen) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < screen::rows; ++r) {
+        std::string row = screen.row_text(r);
+        row.erase(row.find_last_not_of(' ') + 1);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+int row_starting_with(const screen::TextScreen& screen, const std::string& prefix) {
+    const std::vector<std::string> rows = screen_rows(screen);
+    for (int r = 0; r < screen::rows; ++r) {
+        if (rows[static_cast<std::size_t>(r)].rfind(prefix, 0) == 0) return r;
+    }
+    return -1;
+}
+
+bool screen_has(const screen::TextScreen& screen, const std::string& text) {
+    for (const std::string& row : screen_rows(screen)) {
+        if (row.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace diag::testing

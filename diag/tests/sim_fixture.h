@@ -1,0 +1,94 @@
+#pragma once
+// Program tests on the simulated PC: each test runs in a fresh temporary
+// folder (the current directory, where pcidiag looks for its files) with a
+// machine described there.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+#include "screen/headless_display.h"
+#include "screen/text_screen.h"
+
+namespace diag::testing {
+
+using nlohmann::json;
+
+// A generic PCI device of a description.
+json generic_device(int slot, std::uint16_t vendor_id, std::uint16_t device_id, std::uint8_t base_class,
+                    std::uint8_t sub_class, std::uint8_t prog_if = 0, json bars = json::array());
+// A T720x board with a blank 24C02 (so the chip's built-in defaults).
+json t720x_board(int slot);
+// A description with these devices and the PCI BIOS settings given.
+json machine_with(json devices, json bios = json::object());
+
+// A display that also notes, at each key wait, how many screens it had
+// been shown by then.
+class CountingDisplay : public screen::HeadlessDisplay {
+public:
+    std::uint16_t read_key() override {
+        presents_at_waits.push_back(presents());
+        return HeadlessDisplay::read_key();
+    }
+    std::vector<std::size_t> presents_at_waits;
+};
+
+class SimTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens the machine a description gives (written into the test folder).
+    void open_machine(const json& description);
+    void open_default_machine();
+    void write_file(const std::string& name, const std::string& bytes);
+
+    // Runs pcidiag to its end; the exit status, or -1 (with a failure) when
+    // the keys ran out first.
+    int run_pcidiag();
+    // Makes the diagnostics' state fresh on this machine and display, for
+    // tests that call one step of the start-up on its own.
+    void fresh_state();
+    // Runs a step that may end the program: the status it ended with, or
+    // -1 when it returned.
+    template <typename Step>
+    int run_step(Step step);
+
+    // A configuration register of a device, read through the PCI BIOS.
+    std::uint32_t config_dword(std::uint8_t bus, std::uint8_t devfn, std::uint8_t offset);
+    std::uint16_t config_word(std::uint8_t bus, std::uint8_t devfn, std::uint8_t offset);
+
+    // The console's screen as it stands now.
+    const screen::TextScreen& screen_now() const;
+
+    std::filesystem::path folder;
+    std::unique_ptr<machine::Machine> machine;
+    CountingDisplay display;
+
+private:
+    std::filesystem::path old_directory;
+};
+
+template <typename Step>
+int SimTest::run_step(Step step) {
+    try {
+        step();
+    } catch (const screen::ProgramExit& end) {
+        return end.status;
+    }
+    return -1;
+}
+
+// The rows of a screen, blanks at the right trimmed.
+std::vector<std::string> screen_rows(const screen::TextScreen& screen);
+// The first row that begins with `prefix`, or -1.
+int row_starting_with(const screen::TextScreen& screen, const std::string& prefix);
+// Whether any row holds `text`.
+bool screen_has(const screen::TextScreen& screen, const std::string& text);
+
+}  // namespace diag::testing
