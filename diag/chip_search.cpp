@@ -37,8 +37,8 @@ std::uint16_t four_digits(const std::uint8_t* digits) {
 bool is_yes(std::uint8_t ch) { return ch == 'y' || ch == 'Y'; }
 bool is_no(std::uint8_t ch) { return ch == 'n' || ch == 'N'; }
 
-// Waits for Y or N, ignoring every other key. On N the program ends, on a
-// black background as the user's shell expects it.
+// Waits for Y or N, ignoring every other key. N ends the program, with the
+// console's background set back to black for whatever runs next.
 void yes_or_end() {
     for (;;) {
         const std::uint8_t ch = wait_char();

@@ -13,6 +13,7 @@
 
 #include "machine/machine.h"
 #include "screen/headless_display.h"
+#include "screen/program_exit.h"
 #include "screen/text_screen.h"
 
 namespace diag::testing {
