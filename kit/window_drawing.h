@@ -1,0 +1,37 @@
+#pragma once
+// Putting windows on the screen and taking them off again. Internal to the
+// kit: the window stack and the text output build on these.
+#include <cstdint>
+
+#include "kit/window_record.h"
+
+namespace kit {
+
+void draw_border(const Window& w);
+void fill_interior(const Window& w, std::uint8_t ch, std::uint8_t attr);
+// Blanks interior row `row` from `column` to its end in the writing colour.
+void blank_interior_row(const Window& w, int row, int column);
+
+// Keeps the cells beneath the shadow and gives them the shadow attribute;
+// a shadow drawn before is taken away first.
+void apply_shadow(Window& w);
+void remove_shadow(Window& w);
+
+// Keeps what lies beneath a window about to be drawn.
+void keep_beneath(Window& w);
+// Keeps what lies beneath the window, then shows its kept cells (and its
+// shadow) on top.
+void put_on(Window& w);
+// Keeps the window's cells, then puts back what lay beneath it.
+void take_off(Window& w);
+// Bytes a shadow of this window keeps, and those put_on will need.
+std::size_t shadow_bytes(const Window& w);
+std::size_t bytes_to_show(const Window& w);
+
+// The screen cursor goes to the window's cursor.
+void show_window_cursor(const Window& w);
+// After the active window changed: its cursor, and its help category when
+// it recorded one.
+void active_window_changed();
+
+}  // namespace kit
