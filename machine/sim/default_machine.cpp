@@ -1,0 +1,105 @@
+#include "machine/sim/default_machine.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "machine/sim/nvram_file.h"
+#include "machine/sim/nvram_part.h"
+#include "machine/sim/sim_machine.h"
+
+namespace machine::sim {
+
+namespace {
+
+constexpr std::uint16_t sim_vendor = 0x5A11;
+
+GenericDescription generic(std::uint8_t slot, std::uint16_t device, std::uint8_t base_class, std::uint8_t subclass) {
+    GenericDescription g;
+    g.location.slot = slot;
+    g.vendor_id = sim_vendor;
+    g.device_id = device;
+    g.base_class = base_class;
+    g.subclass = subclass;
+    return g;
+}
+
+void write_file_atomically(const std::filesystem::path& path, const std::string& text) {
+    std::string temp = path.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) throw std::runtime_error(path.string() + ": cannot write: " + std::strerror(errno));
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ::fchmod(fd, 0644) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        ::unlink(temp.c_str());
+        throw std::runtime_error(path.string() + ": cannot write: " + why);
+    }
+}
+
+}  // namespace
+
+MachineDescription default_description() {
+    MachineDescription d;
+    d.generic.push_back(generic(0, 0x0001, 0x06, 0x00));
+    d.generic.push_back(generic(1, 0x0002, 0x06, 0x01));
+    GenericDescription vga = generic(2, 0x0003, 0x03, 0x00);
+    vga.bars.push_back({BarDescription::Type::memory, 0x1000000, false, true});
+    vga.bars.push_back({BarDescription::Type::io, 0x100, false, false});
+    vga.interrupt_pin = 1;
+    vga.expansion_rom = 0x8000;
+    d.generic.push_back(vga);
+    BoardDescription board;
+    board.location.slot = 5;
+    board.part = "24C02";
+    board.nvram_file = default_nvram_file_name(board.location);
+    board.addon_ports = true;
+    d.boards.push_back(board);
+    return d;
+}
+
+std::filesystem::path write_machine(const std::filesystem::path& folder, const MachineDescription& description) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw std::runtime_error(folder.string() + ": cannot make the folder: " + ec.message());
+    const std::filesystem::path path = folder / description_file_name;
+    for (const BoardDescription& b : description.boards) {
+        const NvramPartInfo* info = find_nvram_part(b.part);
+        if (info == nullptr) continue;
+        std::string error;
+        if (!NvramFile::open(nvram_path(path, b), info->size, error)) throw std::runtime_error(error);
+    }
+    write_file_atomically(path, description_text(description));
+    return path;
+}
+
+std::filesystem::path write_default_machine(const std::filesystem::path& folder) {
+    return write_machine(folder, default_description());
+}
+
+std::filesystem::path default_machine_folder() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/') return std::filesystem::path(state) / "t720x";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        const passwd* pw = ::getpwuid(::getuid());
+        home = pw != nullptr ? pw->pw_dir : "/";
+    }
+    return std::filesystem::path(home) / ".local" / "state" / "t720x";
+}
+
+}  // namespace machine::sim

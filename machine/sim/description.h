@@ -1,0 +1,112 @@
+#pragma once
+// A machine description as read from its JSON file (format in README.md).
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace machine::sim {
+
+struct PciLocation {
+    std::uint8_t bus = 0;
+    std::uint8_t slot = 0;
+    std::uint8_t function = 0;
+
+    std::uint8_t devfn() const { return static_cast<std::uint8_t>(slot << 3 | function); }
+    friend bool operator==(const PciLocation&, const PciLocation&) = default;
+};
+
+struct BiosDescription {
+    bool present = true;
+    std::uint8_t hardware_mechanism = 0x01;
+    std::uint8_t level_major = 0x02;  // BCD
+    std::uint8_t level_minor = 0x10;  // BCD
+    std::uint8_t last_bus = 0;
+    bool carry_set = false;
+    bool carry_set_everywhere = false;
+    bool wrong_signature = false;
+    bool bad_status = false;
+};
+
+struct BarDescription {
+    enum class Type { none, io, memory, memory64 } type = Type::none;
+    std::uint64_t size = 0;
+    bool below_1mb = false;
+    bool prefetchable = false;
+};
+
+struct GenericDescription {
+    PciLocation location;
+    std::uint16_t vendor_id = 0;
+    std::uint16_t device_id = 0;
+    std::uint8_t revision = 0;
+    std::uint8_t base_class = 0xFF;
+    std::uint8_t subclass = 0;
+    std::uint8_t prog_if = 0;
+    std::uint8_t header_type = 0;
+    std::uint8_t bist = 0;
+    std::uint8_t interrupt_pin = 0;
+    std::uint8_t min_grant = 0;
+    std::uint8_t max_latency = 0;
+    std::uint16_t subsystem_vendor_id = 0;
+    std::uint16_t subsystem_id = 0;
+    std::vector<BarDescription> bars;  // BAR 0 upwards, a 64-bit BAR once
+    std::uint32_t expansion_rom = 0;   // size in bytes, 0 for none
+    bool hidden_from_search = false;
+};
+
+enum class Badr0Kind { nvram, io, memory_below_1mb, memory };
+enum class Badr0Misplacement { none, below_a0000, above_1mb };
+
+struct BoardFaults {
+    bool nvram_stuck_busy = false;
+    bool nvram_write_protected = false;
+    std::set<unsigned> mbef_never_sets;
+    std::set<unsigned> mbef_never_clears;
+    std::set<std::uint32_t> corrupt_fifo_bytes;
+    bool fifo_never_empty = false;
+    Badr0Misplacement badr0_misplaced = Badr0Misplacement::none;
+    bool hidden_from_search = false;
+};
+
+struct BoardDescription {
+    PciLocation location;
+    std::string part = "none";        // a name of nvram_parts(), or "none"
+    std::filesystem::path nvram_file; // as written in the description
+    bool addon_ports = false;
+    Badr0Kind badr0 = Badr0Kind::nvram;
+    BoardFaults faults;
+};
+
+inline constexpr std::uint32_t default_free_memory = 1'124'352;
+inline constexpr std::uint32_t default_dma_buffer = 0x20000;
+
+struct MachineDescription {
+    BiosDescription bios;
+    std::uint32_t free_memory = default_free_memory;
+    std::uint32_t dma_buffer = default_dma_buffer;
+    std::vector<GenericDescription> generic;
+    std::vector<BoardDescription> boards;
+};
+
+// Parses description text. On failure returns nullopt and the problem
+// (without the file name) in `problem`.
+std::optional<MachineDescription> parse_description(const std::string& text, std::string& problem);
+
+// Reads a description file; the message names the file.
+std::optional<MachineDescription> read_description(const std::filesystem::path& path, std::string& error);
+
+// The JSON text of a description, as parse_description reads it back.
+std::string description_text(const MachineDescription& description);
+
+// The default nvRAM file name of a board at `location`.
+std::string default_nvram_file_name(const PciLocation& location);
+
+// The nvRAM file of a board, resolved against the description's folder.
+std::filesystem::path nvram_path(const std::filesystem::path& description, const BoardDescription& board);
+
+}  // namespace machine::sim
