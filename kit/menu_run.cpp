@@ -59,6 +59,9 @@ std::size_t step(const Menu& menu, std::size_t from, int by) {
 }
 
 // The nearest selectable item in a direction on the screen, or `from`.
+// Up and Down go to the nearest row that way, then the nearest column; Left
+// and Right keep to the nearest row, then take the nearest column that way,
+// as the eye reads lines of text.
 std::size_t nearest(const Menu& menu, std::size_t from, int row_step, int column_step) {
     const MenuItem& here = menu.items[from];
     std::size_t best = from;
@@ -69,9 +72,10 @@ std::size_t nearest(const Menu& menu, std::size_t from, int row_step, int column
         const int rows = item.row - here.row;
         const int columns = item.column - here.column;
         const int along = row_step != 0 ? rows * row_step : columns * column_step;
-        const int across = row_step != 0 ? columns : rows;
         if (along <= 0) continue;
-        const long distance = long{along} * 1000 + std::abs(across);
+        const long first = row_step != 0 ? along : std::abs(rows);
+        const long second = row_step != 0 ? std::abs(columns) : along;
+        const long distance = first * 1000 + second;
         if (distance < best_distance) {
             best_distance = distance;
             best = i;
