@@ -40,7 +40,7 @@ protected:
             Block b;
             b.type = rows[r].substr(14, 40 - 14);
             b.type.erase(b.type.find_last_not_of(' ') + 1);
-            EXPECT_EQ(rows[r].substr(40, 14), "Description : ") << rows[r];
+            EXPECT_EQ(rows[r].substr(40, 13), "Description :") << rows[r];
             b.description = rows[r].size() > 54 ? rows[r].substr(54) : "";
             EXPECT_EQ(rows[r + 1].substr(0, 14), "Vendor ID   : ");
             EXPECT_EQ(rows[r + 1].substr(18, 15), "   Device ID : ");
@@ -119,8 +119,8 @@ TEST_F(DeviceListing, DeviceOutsideTheClassCodesHasNoDescription) {
     EXPECT_EQ(listed[0].type, "Does not fit class codes");
     EXPECT_EQ(listed[0].description, "");
     EXPECT_EQ(listed[0].class_code, "00FF0000");
-    EXPECT_EQ(screen_rows(screen_now())[0],
-              std::string("Device Type : Does not fit class codes  Description :"));
+    EXPECT_EQ(screen_now().text(0, 0, 56), "Device Type : Does not fit class codes  Description :   ");
+    EXPECT_EQ(screen_now().cursor_row(), 5);
 }
 
 TEST_F(DeviceListing, BaseAddressShowsItsValueSpaceTypeAndSizing) {
