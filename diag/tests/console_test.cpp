@@ -35,42 +35,35 @@ TEST_F(Console, HexOutputIsUpperCaseWithFixedWidth) {
     EXPECT_EQ(text(0, 0, 34), "0A 00BC 3C0000 3C000000 FEDCBA    ");
 }
 
-TEST_F(Console, HexEntryEchoesInLowerCaseAndStopsAtItsDigitCount) {
-    display.add_text("1Ag2b5");
-    display.add_key(key::enter);
-    const HexEntry entry = read_hex_entry(4);
-    EXPECT_EQ(entry.value, 0x1A2Bu);
-    EXPECT_EQ(entry.digits, 4);
-    EXPECT_EQ(text(0, 0, 5), "1a2b ");
-    EXPECT_EQ(display.keys_left(), 0u);
-}
-
-TEST_F(Console, HexEntryOfEnterAloneIsZeroDigits) {
-    display.add_key(key::enter);
-    const HexEntry entry = read_hex_entry(2);
-    EXPECT_EQ(entry.value, 0u);
-    EXPECT_EQ(entry.digits, 0);
-    EXPECT_EQ(get_cursor(), (CursorPosition{0, 0}));
-}
-
-TEST_F(Console, HexEntryOfEightDigitsFillsThirtyTwoBits) {
-    display.add_text("FfFfFfFf9");
-    display.add_key(key::enter);
-    const HexEntry entry = read_hex_entry(8);
-    EXPECT_EQ(entry.value, 0xFFFFFFFFu);
-    EXPECT_EQ(entry.digits, 8);
-    EXPECT_EQ(text(0, 0, 9), "ffffffff ");
-}
-
-TEST_F(Console, HexEntryIgnoresKeysWithoutCharacters) {
-    // F7 and Alt-B carry the scan codes 41h ("A") and 30h ("0"), and
-    // Backspace and Esc take nothing back.
-    display.add_keys({key::of_char('1'), key::f7, key::alt('b'), key::backspace, key::esc, key::of_char('2'),
-                      key::enter});
-    const HexEntry entry = read_hex_entry(4);
-    EXPECT_EQ(entry.value, 0x12u);
-    EXPECT_EQ(entry.digits, 2);
-    EXPECT_EQ(text(0, 0, 3), "12 ");
+TEST_F(Console, HexEntryTakesDigitsUpToItsCountThenWaitsForEnter) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint16_t> keys;  // Enter follows
+        int max_digits;
+        std::uint32_t value;
+        int digits;
+        std::string echo;  // with the first cell after it
+    } cases[] = {
+        {"lower-case echo, \"g\" and digits past the count ignored", key::of_text("1Ag2b5"), 4, 0x1A2B, 4, "1a2b "},
+        {"Enter alone", {}, 2, 0, 0, " "},
+        {"eight digits fill 32 bits", key::of_text("FfFfFfFf9"), 8, 0xFFFFFFFF, 8, "ffffffff "},
+        // F7 and Alt-B carry the scan codes 41h ("A") and 30h ("0"), and
+        // Backspace and Esc take nothing back.
+        {"keys without characters", {key::of_char('1'), key::f7, key::alt('b'), key::backspace, key::esc,
+                                     key::of_char('2')}, 4, 0x12, 2, "12 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_state(display, machine);
+        display.add_keys(c.keys);
+        display.add_key(key::enter);
+        const HexEntry entry = read_hex_entry(c.max_digits);
+        EXPECT_EQ(entry.value, c.value);
+        EXPECT_EQ(entry.digits, c.digits);
+        EXPECT_EQ(text(0, 0, static_cast<int>(c.echo.size())), c.echo);
+        EXPECT_EQ(get_cursor(), (CursorPosition{0, c.digits}));
+        EXPECT_EQ(display.keys_left(), 0u);
+    }
 }
 
 TEST_F(Console, ExtendedKeyArrivesAsZeroThenItsScanCode) {

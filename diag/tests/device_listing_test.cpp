@@ -23,8 +23,8 @@ struct Block {
 
 class DeviceListing : public SimTest {
 protected:
-    // Lists the devices of a machine; false when the listing ended the
-    // program.
+    // Lists the devices of a machine (which must not end the program) and
+    // reads the blocks back off the screen.
     std::vector<Block> list(const json& devices) {
         open_machine(machine_with(devices));
         fresh_state();
