@@ -8,6 +8,7 @@
 #include "kit/menu.h"
 #include "kit/menu_record.h"
 #include "kit/window.h"
+#include "kit/window_drawing.h"
 
 namespace kit {
 
@@ -43,20 +44,11 @@ int begin_menu(Menu menu) {
 
 int menu_begin(int top, int left, int bottom, int right, int box_type, std::uint32_t attributes,
                MenuRoutine open_routine) {
-    if (box_type < box_single || box_type > box_none) return set_error(err::invalid_box_type);
-    if (!screen::TextScreen::inside(top, left) || !screen::TextScreen::inside(bottom, right) || bottom < top ||
-        right < left) {
-        return set_error(err::invalid_coordinates);
-    }
+    if (const int error = window_shape_error(top, left, bottom, right, box_type)) return set_error(error);
     Menu menu;
     menu.own_window = true;
-    menu.top = top;
-    menu.left = left;
-    menu.bottom = bottom;
-    menu.right = right;
-    menu.box = box_type;
-    menu.border_attr = static_cast<std::uint8_t>(attributes & 0xFF);
-    menu.window_attr = static_cast<std::uint8_t>(attributes >> 16 & 0xFF);
+    menu.frame = window_of_shape(top, left, bottom, right, box_type, static_cast<std::uint8_t>(attributes & 0xFF),
+                                 static_cast<std::uint8_t>(attributes >> 16 & 0xFF));
     menu.open_routine = std::move(open_routine);
     return begin_menu(std::move(menu));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/menu.h"
+#include "kit/window_record.h"
 
 namespace kit {
 
@@ -24,8 +25,7 @@ struct MenuItem {
 
 struct Menu {
     bool own_window = false;
-    int top = 0, left = 0, bottom = 0, right = 0, box = 0;
-    std::uint8_t border_attr = 0x07, window_attr = 0x07;
+    Window frame;  // the shape and colours of its own window
     MenuRoutine open_routine;
     std::vector<MenuItem> items;
     bool ended = false;

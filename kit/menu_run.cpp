@@ -203,24 +203,17 @@ int menu_run() {
     if (std::none_of(menu.items.begin(), menu.items.end(), [](const MenuItem& i) { return i.selectable(); })) {
         return failed(err::no_selectable_items);
     }
-    int rows = 0;
-    int columns = 0;
-    if (menu.own_window) {
-        const int border = menu.box == box_none ? 0 : 1;
-        rows = menu.bottom - menu.top + 1 - 2 * border;
-        columns = menu.right - menu.left + 1 - 2 * border;
-    } else {
-        const Window* w = active_window();
-        if (!w) return failed(err::no_active_window);
-        rows = w->interior_rows();
-        columns = w->interior_columns();
-    }
+    const Window* inside = menu.own_window ? &menu.frame : active_window();
+    if (!inside) return failed(err::no_active_window);
+    const int rows = inside->interior_rows();
+    const int columns = inside->interior_columns();
     if (!std::all_of(menu.items.begin(), menu.items.end(), [&](const MenuItem& i) { return fits(menu, i, rows, columns); })) {
         return failed(err::invalid_coordinates);
     }
     int handle = 0;
     if (menu.own_window) {
-        handle = open_window(menu.top, menu.left, menu.bottom, menu.right, menu.box, menu.border_attr, menu.window_attr);
+        const Window& f = menu.frame;
+        handle = open_window(f.top, f.left, f.bottom, f.right, f.box, f.border_attr, f.window_attr);
         if (handle == 0) return -1;
         if (menu.open_routine) menu.open_routine();
     } else {

@@ -18,7 +18,7 @@ inline constexpr int box_double_horizontal_single_vertical = 3;
 inline constexpr int box_half_blocks = 4;
 inline constexpr int box_none = 5;
 
-// Title positions.
+// Title positions; any other value is taken as left.
 inline constexpr int title_left = 1;
 inline constexpr int title_centred = 2;
 inline constexpr int title_right = 3;

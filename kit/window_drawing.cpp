@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/kit_error.h"
 #include "kit/kit_state.h"
 #include "kit/window.h"
 
@@ -49,6 +50,30 @@ std::size_t shadow_cell_count(const Window& w) {
 }
 
 }  // namespace
+
+int window_shape_error(int top, int left, int bottom, int right, int box_type) {
+    if (box_type < box_single || box_type > box_none) return err::invalid_box_type;
+    if (!screen::TextScreen::inside(top, left) || !screen::TextScreen::inside(bottom, right)) {
+        return err::invalid_coordinates;
+    }
+    // A bordered window needs at least one cell inside its border.
+    const int least = box_type == box_none ? 0 : 2;
+    return bottom - top >= least && right - left >= least ? err::none : err::invalid_coordinates;
+}
+
+Window window_of_shape(int top, int left, int bottom, int right, int box_type, std::uint8_t border_attr,
+                       std::uint8_t window_attr) {
+    Window w;
+    w.top = top;
+    w.left = left;
+    w.bottom = bottom;
+    w.right = right;
+    w.box = box_type;
+    w.border_attr = border_attr;
+    w.window_attr = window_attr;
+    w.text_attr = window_attr;
+    return w;
+}
 
 void draw_border(const Window& w) {
     const BoxCharacters* box = box_characters(w.box);

@@ -7,6 +7,12 @@
 
 namespace kit {
 
+// 0 when a window may have these corners and box type, else the error code.
+int window_shape_error(int top, int left, int bottom, int right, int box_type);
+// A window record of that shape and those colours, not yet on the screen.
+Window window_of_shape(int top, int left, int bottom, int right, int box_type, std::uint8_t border_attr,
+                       std::uint8_t window_attr);
+
 void draw_border(const Window& w);
 void fill_interior(const Window& w, std::uint8_t ch, std::uint8_t attr);
 // Blanks interior row `row` from `column` to its end in the writing colour.

@@ -15,13 +15,6 @@ std::vector<Window>::iterator find_in(std::vector<Window>& windows, int handle) 
     return std::find_if(windows.begin(), windows.end(), [handle](const Window& w) { return w.handle == handle; });
 }
 
-bool corners_valid(int top, int left, int bottom, int right, int box_type) {
-    if (!screen::TextScreen::inside(top, left) || !screen::TextScreen::inside(bottom, right)) return false;
-    // A bordered window needs at least one cell inside its border.
-    const int least = box_type == box_none ? 0 : 2;
-    return bottom - top >= least && right - left >= least;
-}
-
 }  // namespace
 
 std::uint8_t set_fill_character(std::uint8_t ch) {
@@ -33,23 +26,11 @@ std::uint8_t set_fill_character(std::uint8_t ch) {
 
 int open_window(int top, int left, int bottom, int right, int box_type, std::uint8_t border_attr,
                 std::uint8_t window_attr) {
-    if (box_type < box_single || box_type > box_none) {
-        set_error(err::invalid_box_type);
+    if (const int error = window_shape_error(top, left, bottom, right, box_type)) {
+        set_error(error);
         return 0;
     }
-    if (!corners_valid(top, left, bottom, right, box_type)) {
-        set_error(err::invalid_coordinates);
-        return 0;
-    }
-    Window w;
-    w.top = top;
-    w.left = left;
-    w.bottom = bottom;
-    w.right = right;
-    w.box = box_type;
-    w.border_attr = border_attr;
-    w.window_attr = window_attr;
-    w.text_attr = window_attr;
+    Window w = window_of_shape(top, left, bottom, right, box_type, border_attr, window_attr);
     if (!memory_available(bytes_to_show(w))) {
         set_error(err::no_memory);
         return 0;
@@ -81,6 +62,10 @@ int close_window() {
 int activate_window(int handle) {
     auto found = find_in(state.windows, handle);
     if (found == state.windows.end()) return set_error(err::not_found);
+    if (found + 1 == state.windows.end()) {
+        active_window_changed();
+        return set_error(err::none);
+    }
     // Bringing a window to the top: everything from it upwards comes off,
     // then the others go back in their order and the window last.
     const auto from = static_cast<std::size_t>(found - state.windows.begin());
