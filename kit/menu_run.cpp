@@ -124,14 +124,16 @@ struct Ending {
 
 Ending choose(const Menu& menu, std::size_t index, int handle) {
     const MenuItem& item = menu.items[index];
-    if (!item.select_routine) return {true, item.tag};
+    if (!item.select_routine) return {true, ended_with(item.tag)};
     const MenuRoutine routine = item.select_routine;
     const bool pushed = push_help_category(current_help_category());
     routine();
     if (pushed) pop_help_category();
+    // A routine that closed the menu's window leaves nowhere to go on in.
+    if (!find_window(handle)) return {true, failed(err::no_active_window)};
     bring_back(handle);
     draw_items(menu);
-    if (item.flags & item_ends_menu) return {true, item.tag};
+    if (item.flags & item_ends_menu) return {true, ended_with(item.tag)};
     return {};
 }
 
@@ -160,7 +162,7 @@ int run(const Menu& menu, int handle) {
             return failed(err::escape);
         } else if (key == screen::key::enter) {
             const Ending ending = choose(menu, bar, handle);
-            if (ending.ended) return ended_with(ending.result);
+            if (ending.ended) return ending.result;
             continue;
         } else if (key == screen::key::home) {
             next = first_selectable(menu, 0);
@@ -180,7 +182,7 @@ int run(const Menu& menu, int handle) {
                 draw_item(menu, menu.items[bar], true);
                 make_help_category_current(menu.items[bar].help_category);
                 const Ending ending = choose(menu, bar, handle);
-                if (ending.ended) return ended_with(ending.result);
+                if (ending.ended) return ending.result;
                 continue;
             }
         }

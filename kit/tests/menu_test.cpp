@@ -249,6 +249,17 @@ TEST_F(KitTest, ItemHotKeysAndItemsThatEndTheMenu) {
     EXPECT_EQ(runs, 1);
 }
 
+TEST_F(KitTest, ARoutineThatClosesTheMenusWindowEndsTheMenu) {
+    ASSERT_NE(open_window(0, 0, 10, 40, box_single, frame, frame), 0);
+    ASSERT_EQ(menu_begin_in_window(), 0);
+    ASSERT_EQ(menu_item(0, 0, "Close", 'C', 1, 0, [] { close_window(); }), 0);
+    ASSERT_EQ(menu_end(1, menu_column, 0, 0, frame, hot, off, bar), 0);
+    keys({key::enter});
+    EXPECT_EQ(menu_run(), -1);
+    EXPECT_EQ(kit_error(), err::no_active_window);
+    EXPECT_TRUE(same_cells(scr(), screen::TextScreen{}));
+}
+
 // Cross-references on a help page: items on several lines, all four arrows,
 // a hot character that only moves the bar.
 TEST_F(KitTest, AnyArrowMenuMovesToTheNearestItemThatWay) {
