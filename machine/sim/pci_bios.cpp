@@ -39,7 +39,9 @@ void PciBios::installation_check(machine::Regs& regs) const {
     regs.set_cl(d_.last_bus);
     regs.edx = d_.wrong_signature ? 0x20494350u ^ 0x00202000u : machine::pci::signature;
     regs.edi = 0;
-    finish(regs, d_.bad_status ? machine::pci::func_not_supported : machine::pci::successful);
+    finish(regs, machine::pci::successful);
+    // A BIOS that fails its own check without saying so by the carry flag.
+    if (d_.bad_status) regs.set_ah(machine::pci::func_not_supported);
     if (d_.carry_set) regs.carry = true;
 }
 
