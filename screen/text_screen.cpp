@@ -43,7 +43,9 @@ std::string TextScreen::text(int row, int col, int count) const {
 std::string TextScreen::dump() const {
     std::string out;
     for (int r = 0; r < rows; ++r) {
-        out += (r < 10 ? " " : "") + std::to_string(r) + "|";
+        if (r < 10) out += ' ';
+        out += std::to_string(r);
+        out += '|';
         out += cp437_to_utf8(row_text(r));
         out += "|\n";
     }
