@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/help_category.h"
+#include "kit/help_engine.h"
 #include "kit/hot_keys.h"
 #include "kit/menu_record.h"
 #include "kit/video.h"
@@ -32,6 +33,7 @@ struct State {
     HotKeyList hot_keys;
 
     HelpCategories help;
+    HelpSettings help_settings;
 
     // The menu being defined, or defined and waiting for menu_run.
     std::optional<Menu> menu;
