@@ -1,0 +1,42 @@
+#pragma once
+// The commands of t720x-sim, each working on one machine description.
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "machine/sim/description.h"
+
+namespace t720x_sim {
+
+// What the command line chose for a new machine: the default one, with
+// its board changed as asked.
+struct MakeOptions {
+    std::optional<std::string> part;
+    std::optional<bool> addon_ports;
+    std::optional<machine::sim::Badr0Kind> badr0;
+    std::vector<std::string> board_faults;  // NAME or NAME=LIST
+    std::vector<std::string> bios_faults;
+    std::optional<std::uint32_t> dma_buffer;
+};
+
+// Each returns 0 on success, or 1 after writing one line to `err`.
+int make_machine(const std::filesystem::path& folder, const MakeOptions& options, std::ostream& out,
+                 std::ostream& err);
+int show_machine(const std::filesystem::path& description, std::ostream& out, std::ostream& err);
+int dump_nvram(const std::filesystem::path& description, std::optional<unsigned> slot, std::ostream& out,
+               std::ostream& err);
+int load_nvram(const std::filesystem::path& description, std::optional<unsigned> slot,
+               const std::filesystem::path& file, std::ostream& out, std::ostream& err);
+int erase_nvram(const std::filesystem::path& description, std::optional<unsigned> slot, std::ostream& out,
+                std::ostream& err);
+
+// Applies "NAME" or "NAME=1,2,3" to a board's faults; false with a
+// message for a name or value it does not know.
+bool apply_board_fault(machine::sim::BoardFaults& faults, const std::string& fault, std::string& error);
+
+// Sixteen bytes a line: offset, hex bytes, the printable characters.
+void hex_dump(const std::vector<std::uint8_t>& bytes, std::ostream& out);
+
+}  // namespace t720x_sim

@@ -1,0 +1,126 @@
+// t720x-sim make: the default machine, or one whose board has the part,
+// add-on mapping, BADR0 kind and faults asked for.
+#include <sstream>
+#include <stdexcept>
+
+#include "machine/sim/default_machine.h"
+#include "machine/sim/machine_lock.h"
+#include "machine/sim/sim_machine.h"
+#include "tools/t720x_sim/commands.h"
+
+namespace t720x_sim {
+
+namespace {
+
+using namespace machine::sim;
+
+bool number_list(const std::string& text, unsigned max, std::set<unsigned>& out) {
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos || item.size() > 10) return false;
+        const unsigned long v = std::stoul(item);
+        if (v > max) return false;
+        out.insert(static_cast<unsigned>(v));
+    }
+    return !out.empty();
+}
+
+bool apply_bios_fault(BiosDescription& bios, const std::string& fault) {
+    if (fault == "absent") bios.present = false;
+    else if (fault == "carry_set") bios.carry_set = true;
+    else if (fault == "carry_set_everywhere") bios.carry_set_everywhere = true;
+    else if (fault == "wrong_signature") bios.wrong_signature = true;
+    else if (fault == "bad_status") bios.bad_status = true;
+    else return false;
+    return true;
+}
+
+}  // namespace
+
+bool apply_board_fault(BoardFaults& faults, const std::string& fault, std::string& error) {
+    const auto eq = fault.find('=');
+    const std::string name = fault.substr(0, eq);
+    const std::string value = eq == std::string::npos ? "" : fault.substr(eq + 1);
+    auto flag = [&](bool& f) {
+        if (!value.empty()) return false;
+        f = true;
+        return true;
+    };
+    auto list = [&](std::set<unsigned>& s, unsigned max) { return number_list(value, max, s); };
+    bool ok = false;
+    if (name == "nvram_stuck_busy") ok = flag(faults.nvram_stuck_busy);
+    else if (name == "nvram_write_protected") ok = flag(faults.nvram_write_protected);
+    else if (name == "fifo_never_empty") ok = flag(faults.fifo_never_empty);
+    else if (name == "hidden_from_search") ok = flag(faults.hidden_from_search);
+    else if (name == "mbef_never_sets") ok = list(faults.mbef_never_sets, 31);
+    else if (name == "mbef_never_clears") ok = list(faults.mbef_never_clears, 31);
+    else if (name == "corrupt_fifo_bytes") {
+        std::set<unsigned> positions;
+        ok = list(positions, 0xFFFFFFFFu);
+        faults.corrupt_fifo_bytes.insert(positions.begin(), positions.end());
+    } else if (name == "badr0_misplaced") {
+        ok = value == "below_a0000" || value == "above_1mb";
+        if (ok) {
+            faults.badr0_misplaced =
+                value == "below_a0000" ? Badr0Misplacement::below_a0000 : Badr0Misplacement::above_1mb;
+        }
+    } else {
+        error = "unknown board fault \"" + name + "\"";
+        return false;
+    }
+    if (!ok) error = "bad value for the board fault \"" + fault + "\"";
+    return ok;
+}
+
+int make_machine(const std::filesystem::path& folder, const MakeOptions& options, std::ostream& out,
+                 std::ostream& err) {
+    MachineDescription d = default_description();
+    BoardDescription& board = d.boards.front();
+    if (options.part) {
+        if (*options.part != "none" && nvram_part_size(*options.part) == 0) {
+            err << "t720x-sim: unknown nvRAM part \"" << *options.part << "\"\n";
+            return 1;
+        }
+        board.part = *options.part;
+    }
+    if (options.addon_ports) board.addon_ports = *options.addon_ports;
+    if (options.badr0) board.badr0 = *options.badr0;
+    if (options.dma_buffer) d.dma_buffer = *options.dma_buffer;
+    for (const std::string& f : options.board_faults) {
+        std::string error;
+        if (!apply_board_fault(board.faults, f, error)) {
+            err << "t720x-sim: " << error << "\n";
+            return 1;
+        }
+    }
+    for (const std::string& f : options.bios_faults) {
+        if (!apply_bios_fault(d.bios, f)) {
+            err << "t720x-sim: unknown BIOS fault \"" << f << "\"\n";
+            return 1;
+        }
+    }
+    const std::filesystem::path description = folder / description_file_name;
+    std::error_code ec;
+    if (std::filesystem::exists(description, ec)) {
+        err << "t720x-sim: " << description.string() << " exists already\n";
+        return 1;
+    }
+    try {
+        std::filesystem::create_directories(folder);
+        std::string error;
+        const auto lock = MachineLock::take(description, error);
+        if (!lock) {
+            err << "t720x-sim: " << error << "\n";
+            return 1;
+        }
+        write_machine(folder, d);
+    } catch (const std::exception& e) {
+        err << "t720x-sim: " << e.what() << "\n";
+        return 1;
+    }
+    out << description.string() << "\n";
+    return 0;
+}
+
+}  // namespace t720x_sim

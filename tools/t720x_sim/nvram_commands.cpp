@@ -1,0 +1,122 @@
+// t720x-sim dump, load and erase: a board's nvRAM file, changed only while
+// the tool holds the machine's lock.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "machine/sim/machine_lock.h"
+#include "machine/sim/nvram_file.h"
+#include "machine/sim/sim_machine.h"
+#include "tools/t720x_sim/commands.h"
+
+namespace t720x_sim {
+
+namespace {
+
+using namespace machine::sim;
+
+struct OpenNvram {
+    std::unique_ptr<MachineLock> lock;
+    std::unique_ptr<NvramFile> file;
+    std::string part;
+};
+
+// The nvRAM of the board at `slot`, or of the only board.
+std::optional<OpenNvram> open_nvram(const std::filesystem::path& description, std::optional<unsigned> slot,
+                                    std::ostream& err) {
+    std::string error;
+    const auto d = read_description(description, error);
+    if (!d) {
+        err << "t720x-sim: " << error << "\n";
+        return std::nullopt;
+    }
+    const BoardDescription* board = nullptr;
+    for (const BoardDescription& b : d->boards) {
+        if (!slot || b.location.slot == *slot) {
+            if (board != nullptr) {
+                err << "t720x-sim: " << description.string() << ": more than one board; choose one with --slot\n";
+                return std::nullopt;
+            }
+            board = &b;
+        }
+    }
+    if (board == nullptr) {
+        err << "t720x-sim: " << description.string() << ": no T720x board"
+            << (slot ? " in slot " + std::to_string(*slot) : std::string()) << "\n";
+        return std::nullopt;
+    }
+    const std::uint32_t size = nvram_part_size(board->part);
+    if (size == 0) {
+        err << "t720x-sim: " << description.string() << ": the board in slot " << int(board->location.slot)
+            << " has no nvRAM\n";
+        return std::nullopt;
+    }
+    OpenNvram open;
+    open.lock = MachineLock::take(description, error);
+    if (open.lock) open.file = NvramFile::open(nvram_path(description, *board), size, error);
+    if (!open.file) {
+        err << "t720x-sim: " << error << "\n";
+        return std::nullopt;
+    }
+    open.part = board->part;
+    return open;
+}
+
+}  // namespace
+
+void hex_dump(const std::vector<std::uint8_t>& bytes, std::ostream& out) {
+    for (std::size_t at = 0; at < bytes.size(); at += 16) {
+        char line[100];
+        int n = std::snprintf(line, sizeof line, "%04zX ", at);
+        std::string text;
+        for (std::size_t i = at; i < at + 16 && i < bytes.size(); ++i) {
+            n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " %02X", bytes[i]);
+            text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
+        }
+        out << line << std::string(static_cast<std::size_t>(55 - n), ' ') << text << "\n";
+    }
+}
+
+int dump_nvram(const std::filesystem::path& description, std::optional<unsigned> slot, std::ostream& out,
+               std::ostream& err) {
+    const auto nv = open_nvram(description, slot, err);
+    if (!nv) return 1;
+    out << nv->part << ", " << nv->file->size() << " bytes\n";
+    hex_dump(std::vector<std::uint8_t>(nv->file->data(), nv->file->data() + nv->file->size()), out);
+    return 0;
+}
+
+int load_nvram(const std::filesystem::path& description, std::optional<unsigned> slot,
+               const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        err << "t720x-sim: " << file.string() << ": cannot open\n";
+        return 1;
+    }
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        err << "t720x-sim: " << file.string() << ": cannot read\n";
+        return 1;
+    }
+    const auto nv = open_nvram(description, slot, err);
+    if (!nv) return 1;
+    if (bytes.size() > nv->file->size()) {
+        err << "t720x-sim: " << file.string() << ": " << bytes.size() << " bytes, the " << nv->part << " holds "
+            << nv->file->size() << "\n";
+        return 1;
+    }
+    std::copy(bytes.begin(), bytes.end(), nv->file->data());
+    out << bytes.size() << " bytes loaded into the " << nv->part << "\n";
+    return 0;
+}
+
+int erase_nvram(const std::filesystem::path& description, std::optional<unsigned> slot, std::ostream& out,
+                std::ostream& err) {
+    const auto nv = open_nvram(description, slot, err);
+    if (!nv) return 1;
+    std::fill(nv->file->data(), nv->file->data() + nv->file->size(), std::uint8_t{0xFF});
+    out << nv->part << " erased\n";
+    return 0;
+}
+
+}  // namespace t720x_sim

@@ -1,0 +1,120 @@
+#include "tools/t720x_sim/t720x_sim.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "machine/sim/sim_machine.h"
+#include "tools/t720x_sim/commands.h"
+
+namespace t720x_sim {
+
+namespace {
+
+constexpr const char* usage =
+    "usage: t720x-sim make FOLDER [--part PART] [--no-addon] [--badr0 io|memory_below_1mb|memory]\n"
+    "                             [--fault NAME[=LIST]]... [--bios-fault NAME]... [--dma-buffer ADDRESS]\n"
+    "       t720x-sim show  [-m DESCRIPTION]\n"
+    "       t720x-sim dump  [-m DESCRIPTION] [--slot N]\n"
+    "       t720x-sim load  FILE [-m DESCRIPTION] [--slot N]\n"
+    "       t720x-sim erase [-m DESCRIPTION] [--slot N]\n"
+    "DESCRIPTION defaults to T720X_MACHINE when it names a file, else the default machine.\n"
+    "Parts: 24C01 24C02 24C04 24C08 24C16 AT29C256 AT29C512 none.\n"
+    "Board faults: nvram_stuck_busy nvram_write_protected fifo_never_empty hidden_from_search\n"
+    "  mbef_never_sets=BITS mbef_never_clears=BITS corrupt_fifo_bytes=POSITIONS\n"
+    "  badr0_misplaced=below_a0000|above_1mb\n"
+    "BIOS faults: absent carry_set carry_set_everywhere wrong_signature bad_status\n";
+
+struct BadUsage {
+    std::string text;
+};
+
+std::filesystem::path default_description() {
+    const char* spec = std::getenv("T720X_MACHINE");
+    if (spec != nullptr && spec[0] != '\0' && std::string(spec).rfind("linux", 0) != 0) return spec;
+    return machine::sim::default_machine_folder() / machine::sim::description_file_name;
+}
+
+unsigned parse_number(const std::string& text, unsigned long max, const std::string& what) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0' || v > max) throw BadUsage{"bad " + what + " \"" + text + "\""};
+    return static_cast<unsigned>(v);
+}
+
+struct Command {
+    std::string name;
+    std::vector<std::string> operands;
+    std::optional<std::filesystem::path> description;
+    std::optional<unsigned> slot;
+    MakeOptions make;
+};
+
+Command parse(const std::vector<std::string>& args) {
+    if (args.empty()) throw BadUsage{"no command"};
+    Command c;
+    c.name = args[0];
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw BadUsage{a + " needs a value"};
+            return args[++i];
+        };
+        if (a == "-m" || a == "--machine") c.description = value();
+        else if (a == "--slot") c.slot = parse_number(value(), 31, "slot");
+        else if (a == "--part") c.make.part = value();
+        else if (a == "--no-addon") c.make.addon_ports = false;
+        else if (a == "--fault") c.make.board_faults.push_back(value());
+        else if (a == "--bios-fault") c.make.bios_faults.push_back(value());
+        else if (a == "--dma-buffer") c.make.dma_buffer = parse_number(value(), 0x9FFFF, "bus-master buffer address");
+        else if (a == "--badr0") {
+            const std::string& k = value();
+            if (k == "io") c.make.badr0 = machine::sim::Badr0Kind::io;
+            else if (k == "memory_below_1mb") c.make.badr0 = machine::sim::Badr0Kind::memory_below_1mb;
+            else if (k == "memory") c.make.badr0 = machine::sim::Badr0Kind::memory;
+            else if (k == "nvram") c.make.badr0 = machine::sim::Badr0Kind::nvram;
+            else throw BadUsage{"bad BADR0 kind \"" + k + "\""};
+        } else if (!a.empty() && a[0] == '-') {
+            throw BadUsage{"unknown option " + a};
+        } else {
+            c.operands.push_back(a);
+        }
+    }
+    return c;
+}
+
+}  // namespace
+
+int run_t720x_sim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    try {
+        const Command c = parse(args);
+        const bool make = c.name == "make";
+        const std::size_t wanted = make || c.name == "load" ? 1 : 0;
+        if (c.operands.size() != wanted) throw BadUsage{"wrong number of operands for " + c.name};
+        if (!make && (c.make.part || c.make.addon_ports || c.make.badr0 || !c.make.board_faults.empty() ||
+                      !c.make.bios_faults.empty() || c.make.dma_buffer)) {
+            throw BadUsage{"machine options belong to make"};
+        }
+        if (make && (c.description || c.slot)) throw BadUsage{"make takes a folder, not -m or --slot"};
+        const std::filesystem::path description = c.description ? *c.description : default_description();
+        if (!c.description && std::getenv("T720X_MACHINE") == nullptr && !std::filesystem::exists(description)) {
+            // The programs make the default machine on first use; so does the tool.
+            try {
+                machine::sim::write_default_machine(description.parent_path());
+            } catch (const std::exception& e) {
+                err << "t720x-sim: " << e.what() << "\n";
+                return 1;
+            }
+        }
+        if (make) return make_machine(c.operands[0], c.make, out, err);
+        if (c.name == "show") return show_machine(description, out, err);
+        if (c.name == "dump") return dump_nvram(description, c.slot, out, err);
+        if (c.name == "load") return load_nvram(description, c.slot, c.operands[0], out, err);
+        if (c.name == "erase") return erase_nvram(description, c.slot, out, err);
+        throw BadUsage{"unknown command \"" + c.name + "\""};
+    } catch (const BadUsage& e) {
+        err << "t720x-sim: " << e.text << "\n" << usage;
+        return 2;
+    }
+}
+
+}  // namespace t720x_sim

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "machine/sim/description.h"
+#include "machine/sim/sim_machine.h"
+#include "machine/sim/tests/temp_folder.h"
+#include "tools/t720x_sim/commands.h"
+#include "tools/t720x_sim/t720x_sim.h"
+
+namespace {
+
+using machine::sim::testing::TempFolder;
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ToolRun run(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int status = t720x_sim::run_t720x_sim(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+class T720xSimTool : public ::testing::Test {
+protected:
+    std::string folder() const { return (temp_.path() / "m").string(); }
+    std::string description() const { return folder() + "/machine.json"; }
+    std::string nvram() const { return folder() + "/t720x-b0-s5.nvram"; }
+    TempFolder temp_;
+};
+
+TEST_F(T720xSimTool, MakesAndShowsTheDefaultMachine) {
+    const ToolRun made = run({"make", folder()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, description() + "\n");
+    const ToolRun shown = run({"show", "-m", description()});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    for (const char* line : {"PCI BIOS: mechanism byte 01h, interface level 02.10, last bus 0",
+                             "00:00.0  5A11:0001  class 06/00/00  generic",
+                             "00:01.0  5A11:0002  class 06/01/00  generic",
+                             "00:02.0  5A11:0003  class 03/00/00  generic",
+                             "    BAR0  memory  16 MB, prefetchable  at FD000000h",
+                             "    BAR1  I/O     256 bytes  at E000h",
+                             "00:05.0  4B4C:7200  class FF/00/00  T720x board",
+                             "    BAR0  I/O     64 bytes  at DFC0h",
+                             "    nvRAM 24C02 in ",
+                             "(blank: chip defaults)",
+                             "    add-on side at 300h-33Fh, 718h, 71Ch"}) {
+        EXPECT_NE(shown.out.find(line), std::string::npos) << line << "\n" << shown.out;
+    }
+    EXPECT_EQ(run({"make", folder()}).status, 1) << "an existing machine is not overwritten";
+}
+
+TEST_F(T720xSimTool, MakesABoardWithAChosenPartAndFaults) {
+    const ToolRun made = run({"make", folder(), "--part", "AT29C512", "--no-addon", "--badr0", "memory_below_1mb",
+                          "--fault", "mbef_never_sets=3,7", "--fault", "nvram_stuck_busy", "--bios-fault",
+                          "wrong_signature", "--dma-buffer", "0x30002"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::string error;
+    const auto d = machine::sim::read_description(description(), error);
+    ASSERT_TRUE(d) << error;
+    const auto& board = d->boards.at(0);
+    EXPECT_EQ(board.part, "AT29C512");
+    EXPECT_FALSE(board.addon_ports);
+    EXPECT_EQ(board.badr0, machine::sim::Badr0Kind::memory_below_1mb);
+    EXPECT_EQ(board.faults.mbef_never_sets, (std::set<unsigned>{3, 7}));
+    EXPECT_TRUE(board.faults.nvram_stuck_busy);
+    EXPECT_TRUE(d->bios.wrong_signature);
+    EXPECT_EQ(d->dma_buffer, 0x30002u);
+    EXPECT_EQ(std::filesystem::file_size(nvram()), 65536u);
+}
+
+TEST_F(T720xSimTool, LoadsDumpsAndErasesTheNvram) {
+    ASSERT_EQ(run({"make", folder()}).status, 0);
+    const std::string image = (temp_.path() / "image.bin").string();
+    std::ofstream(image, std::ios::binary) << "Hello, board";
+    const ToolRun loaded = run({"load", image, "-m", description()});
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    EXPECT_EQ(loaded.out, "12 bytes loaded into the 24C02\n");
+    const ToolRun dumped = run({"dump", "-m", description(), "--slot", "5"});
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    EXPECT_NE(dumped.out.find("0000  48 65 6C 6C 6F 2C 20 62 6F 61 72 64 FF FF FF FF  Hello, board....\n"),
+              std::string::npos)
+        << dumped.out;
+    EXPECT_NE(dumped.out.find("\n00F0  FF"), std::string::npos);
+    ASSERT_EQ(run({"erase", "-m", description()}).status, 0);
+    std::ifstream in(nvram(), std::ios::binary);
+    EXPECT_EQ(in.get(), 0xFF);
+
+    std::ofstream(image, std::ios::binary) << std::string(257, 'x');
+    const ToolRun big = run({"load", image, "-m", description()});
+    EXPECT_EQ(big.status, 1);
+    EXPECT_NE(big.err.find("257 bytes, the 24C02 holds 256"), std::string::npos) << big.err;
+}
+
+TEST_F(T720xSimTool, RefusesAMachineInUseAndBadCommandLines) {
+    ASSERT_EQ(run({"make", folder()}).status, 0);
+    std::string error;
+    auto m = machine::sim::open_sim_machine(description(), error);
+    ASSERT_TRUE(m) << error;
+    for (const char* cmd : {"erase", "dump", "show"}) {
+        const ToolRun r = run({cmd, "-m", description()});
+        EXPECT_EQ(r.status, 1) << cmd;
+        EXPECT_NE(r.err.find("in use by another program"), std::string::npos) << r.err;
+    }
+    m.reset();
+    struct Case {
+        std::vector<std::string> args;
+        const char* problem;
+    } cases[] = {
+        {{}, "no command"},
+        {{"frobnicate"}, "unknown command"},
+        {{"make"}, "wrong number of operands"},
+        {{"show", "--part", "24C02"}, "machine options belong to make"},
+        {{"dump", "--slot", "40"}, "bad slot"},
+        {{"show", "--colour"}, "unknown option"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err;
+    }
+    const ToolRun part = run({"make", folder() + "2", "--part", "24C32"});
+    EXPECT_EQ(part.status, 1);
+    EXPECT_NE(part.err.find("unknown nvRAM part"), std::string::npos);
+    const ToolRun fault = run({"make", folder() + "2", "--fault", "mbef_never_sets=40"});
+    EXPECT_EQ(fault.status, 1);
+    EXPECT_NE(fault.err.find("bad value"), std::string::npos);
+}
+
+}  // namespace
