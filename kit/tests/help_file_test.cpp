@@ -170,6 +170,9 @@ struct PageCase {
     std::vector<std::string> lines;
 };
 
+// Cases are named by their name alone in test listings.
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
 class HelpPages : public testing::TestWithParam<PageCase> {};
 
 TEST_P(HelpPages, LocatesAndReadsThePage) {
@@ -211,6 +214,9 @@ struct CaretCase {
     std::vector<HelpCrossReference> references;
     bool in_reference_after;
 };
+
+// Cases are named by their name alone in test listings.
+void PrintTo(const CaretCase& c, std::ostream* os) { *os << c.name; }
 
 class HelpCarets : public testing::TestWithParam<CaretCase> {};
 

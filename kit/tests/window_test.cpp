@@ -15,6 +15,8 @@ struct BoxCase {
     std::uint8_t top_left, top, top_right, side, bottom_left, bottom, bottom_right;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << "box type " << c.box; }
+
 class BoxTypes : public KitTest, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(BoxTypes, BorderCharactersAttributesAndInterior) {

@@ -121,6 +121,9 @@ struct RefusedCase {
     std::string message;
 };
 
+// Cases are named by their name alone in test listings.
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
 class HelpCompilerRefuses : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(HelpCompilerRefuses, NamesTheLineAndWritesNothing) {
