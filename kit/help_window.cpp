@@ -73,17 +73,20 @@ void clear_in_window_attribute(const HelpView& view) {
     set_text_colour(writing);
 }
 
-// A key of the page that works while the bar is on a cross-reference: it
-// ends the menu with an Esc and is read again once the menu is gone.
-void bind_page_key(std::uint16_t key) {
-    bind_hot_key(
-        key,
-        [key] {
-            queue_key(screen::key::esc);
-            queue_key(key);
-            bind_hot_key(key, {}, 0);
-        },
-        0);
+// The keys of the page work while the bar is on a cross-reference: each
+// ends the menu with an Esc and is read again once the menu is gone. All of
+// them go at the first one pressed, so that the queued Esc is an Esc.
+void bind_page_keys(const std::vector<std::uint16_t>& keys) {
+    for (std::uint16_t key : keys) {
+        bind_hot_key(
+            key,
+            [key, keys] {
+                for (std::uint16_t bound : keys) bind_hot_key(bound, {}, 0);
+                queue_key(screen::key::esc);
+                queue_key(key);
+            },
+            0);
+    }
 }
 
 // The page's cross-references as a menu over their keywords; the keyword
@@ -117,7 +120,7 @@ std::optional<std::string> choose_reference(const HelpView& view, const HelpPage
         if (!page.last) keys.push_back(screen::key::pgdn);
         return keys;
     }();
-    for (std::uint16_t key : page_keys) bind_page_key(key);
+    bind_page_keys(page_keys);
     int row = 0;
     int column = 0;
     read_cursor_in_window(row, column);
