@@ -64,7 +64,16 @@ constexpr const char* help_source =
     "Just one page.\n"
     "*C 7 Too Far\n"
     "123456789012345678901234567890123456789012345678901234567890^Second^\n"
-    "^Plain^\n";
+    "^Plain^\n"
+    "*C 8 Tabbed\n"
+    "Tab\t^Plain^\n";
+
+// A page of 17 lines: one more line end than the window has rows.
+std::string long_page() {
+    std::string source = "*C 9 Long\n";
+    for (int i = 1; i <= 17; ++i) source += "Line " + std::to_string(i) + "\n";
+    return source;
+}
 
 // Each test runs in a folder of its own holding the help file, as promkit
 // runs where its help file lies.
@@ -80,7 +89,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
         ASSERT_EQ(::chdir(folder_.c_str()), 0);
-        install(compiled(help_source));
+        install(compiled(help_source + long_page()));
         ASSERT_EQ(kit::help_setup("TEST.HLP", key::f1, window_attr, text_attr, reference_attr, bar_attr,
                                   [this] { on_open(); }),
                   0);
@@ -305,6 +314,36 @@ TEST_F(HelpWindowTest, CrossReferenceBeyondTheWindowIsLeftOutOfTheMenu) {
     const auto waits = press({key::f1, key::enter, key::esc});
     EXPECT_EQ(attr_at(waits[1], 1, 0), bar_attr);
     EXPECT_EQ(row(waits[2], 0), "Just one page.");
+}
+
+TEST_F(HelpWindowTest, CrossReferenceIsPlacedByCharactersWrittenNotByColumnsShown) {
+    kit::help_set_category(8);
+    const auto waits = press({key::f1, key::esc});
+    // The TAB took the keyword to column 8 on the screen; its item sits
+    // where four characters were written.
+    EXPECT_EQ(row(waits[1], 0), "Tab Plainlain");
+    EXPECT_EQ(attr_at(waits[1], 0, 4), bar_attr);
+    EXPECT_EQ(attr_at(waits[1], 0, 10), text_attr);
+}
+
+TEST_F(HelpWindowTest, PageLongerThanTheWindowScrollsItsFirstLineAway) {
+    kit::help_set_category(9);
+    const auto waits = press({key::f1, key::esc});
+    EXPECT_EQ(row(waits[1], 0), "Line 2");
+    EXPECT_EQ(row(waits[1], 15), "Line 17");
+    EXPECT_EQ(row(waits[1], 16), "");
+}
+
+TEST_F(HelpWindowTest, HelpKeyDoesNothingWhenTheWindowCannotOpen) {
+    kit::help_set_category(6);
+    const TextScreen before = scr();
+    kit::set_memory_limit(1);
+    const auto waits = press({key::f1});
+    EXPECT_TRUE(same_cells(waits.back(), before));
+    EXPECT_EQ(kit::current_help_category(), 6);
+    // The help key is still bound once there is room again.
+    kit::set_memory_limit(0);
+    EXPECT_EQ(row(press({key::f1, key::esc})[1], 0), "Just one page.");
 }
 
 struct FailureCase {
