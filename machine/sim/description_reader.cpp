@@ -337,6 +337,10 @@ std::optional<MachineDescription> parse_description(const std::string& text, std
     } catch (const json::parse_error& e) {
         problem = "not valid JSON (" + position_of(text, e.byte == 0 ? 0 : e.byte - 1) + ")";
         return std::nullopt;
+    } catch (const json::exception&) {
+        // A number too large for any JSON number type.
+        problem = "not valid JSON (a number out of range)";
+        return std::nullopt;
     }
     try {
         return read_machine(j);
