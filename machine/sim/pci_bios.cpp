@@ -9,6 +9,17 @@ void finish(machine::Regs& regs, std::uint8_t status) {
     regs.carry = status != machine::pci::successful;
 }
 
+// A search's answer: where the function is, or that there is none.
+void report_found(machine::Regs& regs, const PciFunction* f) {
+    if (f == nullptr) {
+        finish(regs, machine::pci::device_not_found);
+        return;
+    }
+    regs.set_bh(f->location().bus);
+    regs.set_bl(f->location().devfn());
+    finish(regs, machine::pci::successful);
+}
+
 }  // namespace
 
 void PciBios::call(machine::Regs& regs) const {
@@ -67,13 +78,7 @@ void PciBios::find_device(machine::Regs& regs) const {
         const ConfigSpace& c = candidate.config();
         return c.vendor() == vendor && c.read(reg::device_id, 2) == device;
     });
-    if (f == nullptr) {
-        finish(regs, machine::pci::device_not_found);
-        return;
-    }
-    regs.set_bh(f->location().bus);
-    regs.set_bl(f->location().devfn());
-    finish(regs, machine::pci::successful);
+    report_found(regs, f);
 }
 
 void PciBios::find_class_code(machine::Regs& regs) const {
@@ -81,13 +86,7 @@ void PciBios::find_class_code(machine::Regs& regs) const {
     const PciFunction* f = search(regs.si(), [&](const PciFunction& candidate) {
         return candidate.config().class_code() == class_code;
     });
-    if (f == nullptr) {
-        finish(regs, machine::pci::device_not_found);
-        return;
-    }
-    regs.set_bh(f->location().bus);
-    regs.set_bl(f->location().devfn());
-    finish(regs, machine::pci::successful);
+    report_found(regs, f);
 }
 
 void PciBios::config_access(machine::Regs& regs) const {
