@@ -1,5 +1,8 @@
 // Reading machine descriptions: every bad input gives one clear line
 // naming the file and the problem.
+#include <fstream>
+#include <sstream>
+
 #include "machine/sim/description.h"
 #include "machine/sim/default_machine.h"
 #include "machine/sim/tests/sim_fixture.h"
@@ -49,6 +52,21 @@ TEST_F(DescriptionTest, BadInputIsNamedWithFileAndProblem) {
         EXPECT_NE(error.find(c.problem), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
     }
+}
+
+TEST_F(DescriptionTest, TheExampleOfTheFormatDescriptionOpens) {
+    std::ifstream in(std::string(T720X_SOURCE_DIR) + "/machine/sim/README.md");
+    std::stringstream readme;
+    readme << in.rdbuf();
+    const std::string text = readme.str();
+    const auto start = text.find("```json\n");
+    ASSERT_NE(start, std::string::npos);
+    const auto end = text.find("```", start + 8);
+    auto m = open(text.substr(start + 8, end - start - 8));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(cfg_read(*m, 0, 2 << 3, 0x18, 4) & 0xFFF0000Fu, 0x000D0002u) << "the BAR below 1 MB";
+    EXPECT_EQ(cfg_read(*m, 0, 2 << 3, 0x1C, 4) & 0xFu, 0x4u) << "the 64-bit BAR";
+    EXPECT_EQ(cfg_read(*m, 0, board_devfn, 0x00, 2), 0x4B4Cu);
 }
 
 TEST_F(DescriptionTest, SecondOpenerIsToldTheMachineIsInUse) {
