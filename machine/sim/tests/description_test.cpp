@@ -64,7 +64,9 @@ TEST_F(DescriptionTest, TheExampleOfTheFormatDescriptionOpens) {
     const auto end = text.find("```", start + 8);
     auto m = open(text.substr(start + 8, end - start - 8));
     ASSERT_TRUE(m);
-    EXPECT_EQ(cfg_read(*m, 0, 2 << 3, 0x18, 4) & 0xFFF0000Fu, 0x000D0002u) << "the BAR below 1 MB";
+    const std::uint32_t low = cfg_read(*m, 0, 2 << 3, 0x18, 4);
+    EXPECT_EQ(low & 0xFu, 0x2u) << "the BAR below 1 MB";
+    EXPECT_EQ(low & 0xFFFF0000u, 0x000D0000u);
     EXPECT_EQ(cfg_read(*m, 0, 2 << 3, 0x1C, 4) & 0xFu, 0x4u) << "the 64-bit BAR";
     EXPECT_EQ(cfg_read(*m, 0, board_devfn, 0x00, 2), 0x4B4Cu);
 }
