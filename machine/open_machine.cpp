@@ -15,7 +15,14 @@ std::unique_ptr<Machine> open_machine(std::string& error) {
 
 std::unique_ptr<Machine> open_machine_from(const std::string& spec, std::string& error) {
     if (spec == "linux" || spec.rfind("linux:", 0) == 0) return linux_hw::open_linux_machine(spec, error);
-    if (!spec.empty()) return sim::open_sim_machine(spec, error);
+    if (!spec.empty()) {
+        // A machine folder stands for the description in it.
+        std::error_code ec;
+        if (std::filesystem::is_directory(spec, ec)) {
+            return sim::open_sim_machine(std::filesystem::path(spec) / sim::description_file_name, error);
+        }
+        return sim::open_sim_machine(spec, error);
+    }
     const std::filesystem::path folder = sim::default_machine_folder();
     std::filesystem::path description = folder / sim::description_file_name;
     std::error_code ec;

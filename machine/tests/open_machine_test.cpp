@@ -53,6 +53,13 @@ TEST(OpenMachine, EnvironmentVariableNamesTheDescription) {
     EXPECT_NE(error.find("in use by another program"), std::string::npos) << error;
 }
 
+TEST(OpenMachine, AFolderStandsForTheDescriptionInIt) {
+    TempFolder temp;
+    machine::sim::write_default_machine(temp.path());
+    std::string error;
+    EXPECT_TRUE(machine::open_machine_from(temp.path().string(), error)) << error;
+}
+
 TEST(OpenMachine, LinuxFormsAreNotBuiltYet) {
     for (const char* spec : {"linux", "linux:dump=/tmp/x"}) {
         std::string error;
