@@ -163,7 +163,11 @@ int form_set_field_text(int index, std::string_view text) {
     if (running) {
         const bool current = &running->form.fields[running->cursor.field] == field;
         if (current) start_field(*field, running->cursor);
-        if (active_window_handle() == running->form.window) draw_field(running->form, *field, current);
+        if (active_window_handle() == running->form.window) {
+            draw_field(running->form, *field, current);
+        } else {
+            running->redraw = true;
+        }
     }
     return set_error(whole ? err::none : err::string_too_long);
 }

@@ -44,6 +44,8 @@ struct FormCursor {
 struct RunningForm {
     Form form;
     FormCursor cursor;
+    // A field's text changed while another window was on top.
+    bool redraw = false;
 };
 
 // The forms' share of the kit's state. It follows the kit's fresh starts:

@@ -50,7 +50,7 @@ private:
 
 class FormRunner {
 public:
-    explicit FormRunner(RunningForm& running) : form_(running.form), cursor_(running.cursor) {}
+    explicit FormRunner(RunningForm& running) : running_(running), form_(running.form), cursor_(running.cursor) {}
 
     int run() {
         if (!window_on_top()) return failed(err::no_active_window);
@@ -58,6 +58,10 @@ public:
         enter(0);
         for (;;) {
             if (lost_window_) return failed(err::no_active_window);
+            if (running_.redraw) {
+                for (const FormField& field : form_.fields) draw_field(form_, field, false);
+                running_.redraw = false;
+            }
             draw_field(form_, current(), true);
             place_cursor();
             bool accept = false;
@@ -217,6 +221,7 @@ private:
         cursor_.replace_armed = false;
     }
 
+    RunningForm& running_;
     Form& form_;
     FormCursor& cursor_;
     bool lost_window_ = false;

@@ -323,19 +323,31 @@ TEST_F(FormTest, ACheckRoutineRewritesAnotherFieldsText) {
     EXPECT_EQ(form_field_text(0), std::nullopt);
 }
 
-TEST_F(FormTest, ARoutineSettingTheCurrentFieldStartsItAfresh) {
-    std::string a = "12";
+TEST_F(FormTest, TextsSetByARoutineShowEvenWhenItsOwnWindowWasOnTop) {
+    display.record_key_waits(true);
+    std::string a = "12", b = "34";
     ASSERT_EQ(form_field(0, 0, a, "FFFF", field_plain, start_after_text), 0);
+    ASSERT_EQ(form_field(2, 0, b, "FFFF", field_plain, start_after_text), 0);
     ASSERT_EQ(form_key_handler([](bool&) {
         const std::uint16_t k = read_key();
-        if (k == key::f5) form_set_field_text(0, "ABCDEF");
+        if (k == key::f5) {
+            // As a list does: its window over the form while it sets texts.
+            open_window(2, 6, 8, 30, box_single, 0x71, 0x71);
+            form_set_field_text(1, "xy");
+            form_set_field_text(0, "ABCDEF");
+            close_window();
+        }
         return k;
     }), 0);
     keys({key::left, key::f5});
     type("9");
-    keys({key::enter});
+    keys({key::enter, key::enter});
     EXPECT_EQ(form_run(), 0);
-    EXPECT_EQ(a, "9   ");  // cut to ABCD, then replaced by the first key
+    // The current field starts afresh: the first key replaces its text.
+    EXPECT_EQ(a, "9   ");
+    EXPECT_EQ(b, "xy  ");
+    EXPECT_EQ(shown(2, 0, 0, 4), "ABCD");
+    EXPECT_EQ(shown(2, 2, 0, 4), "xy  ");
 }
 
 TEST_F(FormTest, MistakesInDefiningOrRunningAFormAreReported) {
