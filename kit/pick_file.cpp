@@ -139,17 +139,10 @@ std::optional<std::string> pick_file(int top, int left, int bottom, int right, i
         if (picker.handle == 0) return std::nullopt;
         picker.show_title(spec.directory);
         if (open_routine) open_routine();
-        if (!find_window(picker.handle) ||
-            (active_window_handle() != picker.handle && activate_window(picker.handle) != 0)) {
-            set_error(err::no_active_window);
-            return std::nullopt;
-        }
+        if (!list_window_on_top(picker.handle)) return std::nullopt;
         std::optional<std::string> chosen = picker.run(spec.directory, std::move(listing));
         const int error = state.error;
-        if (find_window(picker.handle)) {
-            if (active_window_handle() != picker.handle) activate_window(picker.handle);
-            close_window();
-        }
+        close_list_window(picker.handle);
         set_error(error);
         return chosen;
     } catch (const std::bad_alloc&) {

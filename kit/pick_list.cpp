@@ -29,15 +29,9 @@ int pick_list(int top, int left, int bottom, int right, int box_type, std::uint3
                                    window_attr);
     if (handle == 0) return -1;
     if (open_routine) open_routine();
-    if (!find_window(handle) || (active_window_handle() != handle && activate_window(handle) != 0)) {
-        set_error(err::no_active_window);
-        return -1;
-    }
+    if (!list_window_on_top(handle)) return -1;
     const int chosen = run_list_view(entries, initial, ListLook{window_attr, bar_attr});
-    if (find_window(handle)) {
-        if (active_window_handle() != handle) activate_window(handle);
-        close_window();
-    }
+    close_list_window(handle);
     set_error(chosen < 0 ? err::escape : err::none);
     return chosen;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "kit/hot_keys.h"
+#include "kit/kit_error.h"
 #include "kit/kit_state.h"
 #include "kit/video.h"
 #include "kit/window.h"
@@ -109,6 +110,16 @@ int run_list_view(const std::vector<std::string>& texts, int initial, const List
     const int chosen = ListView(texts, look).run(initial);
     state.screen.set_cursor_visible(cursor_was_visible);
     return chosen;
+}
+
+bool list_window_on_top(int handle) {
+    if (find_window(handle) && (active_window_handle() == handle || activate_window(handle) == 0)) return true;
+    set_error(err::no_active_window);
+    return false;
+}
+
+void close_list_window(int handle) {
+    if (find_window(handle) && (active_window_handle() == handle || activate_window(handle) == 0)) close_window();
 }
 
 }  // namespace kit

@@ -19,4 +19,10 @@ struct ListLook {
 // initial index outside the list starts on the first text.
 int run_list_view(const std::vector<std::string>& texts, int initial, const ListLook& look);
 
+// After a routine that may have left another window active: brings the
+// list's window back on top; false, with kit_error 4, when it is gone.
+bool list_window_on_top(int handle);
+// Closes the list's window, if it is still there.
+void close_list_window(int handle);
+
 }  // namespace kit
