@@ -81,7 +81,8 @@ TEST(Terminal, KeysArriveAsPcCodes) {
 
 TEST(Terminal, SmallTerminalGetsAMessageAndAWait) {
     PtyTerminal t(demo(20, 60));
-    ASSERT_TRUE(t.wait_for_text("at least 80 columns and 25 rows")) << t.screen_text();
+    ASSERT_TRUE(t.wait_for_text("Enlarge it to go on")) << t.screen_text();
+    EXPECT_TRUE(t.contains("at least 80 columns and 25 rows"));
     EXPECT_TRUE(t.contains("it has 60 columns and 20 rows."));
     EXPECT_FALSE(t.contains("Key: none"));
     t.resize(25, 80);
