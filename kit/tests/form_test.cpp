@@ -4,6 +4,7 @@
 #include "kit/form.h"
 #include "kit/help_category.h"
 #include "kit/hot_keys.h"
+#include "kit/video.h"
 #include "kit/window.h"
 #include "kit_fixture.h"
 #include "screen/keys.h"
@@ -289,6 +290,21 @@ TEST_F(FormTest, FieldsAreMovedThroughInOrderWithTheirColoursRoutinesAndHelp) {
     const screen::TextScreen& second = display.key_wait_screens()[1];
     EXPECT_EQ(second.at(2, 6).attr, idle);
     EXPECT_EQ(second.at(4, 6).attr, current);
+}
+
+TEST_F(FormTest, OnAMonochromeScreenTheCurrentFieldIsTheIdleOneSwapped) {
+    // 0x78 and 0x3F both map to black on grey; the field being edited must
+    // still stand out.
+    ASSERT_EQ(set_video_option(video_monochrome), 0);
+    display.record_key_waits(true);
+    std::string a = "1", b = "2";
+    ASSERT_EQ(form_field(0, 0, a, "9", field_plain, start_after_text), 0);
+    ASSERT_EQ(form_field(2, 0, b, "9", field_plain, start_after_text), 0);
+    keys({key::esc});
+    EXPECT_EQ(form_run(), 1);
+    const screen::TextScreen& shown_screen = display.key_wait_screens().at(0);
+    EXPECT_EQ(shown_screen.at(4, 6).attr, 0x78);
+    EXPECT_EQ(shown_screen.at(2, 6).attr, 0x0F);
 }
 
 TEST_F(FormTest, EscRunsTheCurrentFieldsLeaveRoutine) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/help_category.h"
 #include "kit/hot_keys.h"
 #include "kit/pick_file.h"
 #include "kit/pick_file_listing.h"
@@ -127,10 +128,15 @@ TEST_F(PickFileTest, DescendsIntoADirectoryAndBackAndGivesTheFullPath) {
 
 TEST_F(PickFileTest, TheSpecificationsPatternChoosesFilesWithoutRegardToCase) {
     display.record_key_waits(true);
-    keys({key::esc});
+    // The help category made current for the picker stays in force in it.
+    std::vector<int> help_seen;
+    bind_hot_key(key::f1, [&help_seen] { help_seen.push_back(current_help_category()); }, 0);
+    make_help_category_current(31);
+    keys({key::f1, key::down, key::enter, key::f1, key::esc});
     EXPECT_EQ(pick(dir + "/*.HEX", {}), std::nullopt);
     EXPECT_EQ(names(display.key_wait_screens().at(0)),
               (std::vector<std::string>{"../", "Alpha/", "empty/", "sub/", "a.hex", "b.HEX"}));
+    EXPECT_EQ(help_seen, (std::vector<int>{31, 31}));
     // A specification naming a directory lists all its files.
     keys({key::end, key::enter});
     EXPECT_EQ(pick(dir + "/sub", {}), dir + "/sub/inner.HEX");
