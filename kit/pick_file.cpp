@@ -116,12 +116,12 @@ struct Picker {
 
 std::optional<std::string> pick_file(int top, int left, int bottom, int right, int box_type,
                                      std::uint32_t attributes, std::uint8_t bar_attr, bool title,
-                                     std::string_view file_spec, ListOpenRoutine open_routine, FileFilter filter) {
+                                     std::string_view search_path, ListOpenRoutine open_routine, FileFilter filter) {
     try {
-        const FileSpec spec = split_file_spec(file_spec);
-        Listing listing = list_directory(spec.directory, spec.pattern, filter);
+        const SearchPath where = split_search_path(search_path);
+        Listing listing = list_directory(where.directory, where.pattern, filter);
         if (listing.error) {
-            report_unreadable(spec.directory, listing.error);
+            report_unreadable(where.directory, listing.error);
             set_error(err::path_invalid);
             return std::nullopt;
         }
@@ -134,13 +134,13 @@ std::optional<std::string> pick_file(int top, int left, int bottom, int right, i
         picker.border_attr = static_cast<std::uint8_t>(attributes & 0xFF);
         picker.look = ListLook{static_cast<std::uint8_t>(attributes >> 16 & 0xFF), bar_attr};
         picker.filter = std::move(filter);
-        picker.pattern = spec.pattern;
+        picker.pattern = where.pattern;
         picker.handle = open_window(top, left, bottom, right, box_type, picker.border_attr, picker.look.text_attr);
         if (picker.handle == 0) return std::nullopt;
-        picker.show_title(spec.directory);
+        picker.show_title(where.directory);
         if (open_routine) open_routine();
         if (!list_window_on_top(picker.handle)) return std::nullopt;
-        std::optional<std::string> chosen = picker.run(spec.directory, std::move(listing));
+        std::optional<std::string> chosen = picker.run(where.directory, std::move(listing));
         const int error = state.error;
         close_list_window(picker.handle);
         set_error(error);

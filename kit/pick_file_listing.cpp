@@ -55,8 +55,8 @@ bool before(const FileEntry& a, const FileEntry& b) {
 
 }  // namespace
 
-FileSpec split_file_spec(std::string_view spec) {
-    const std::string text(spec.empty() ? "*.*" : spec);
+SearchPath split_search_path(std::string_view search_path) {
+    const std::string text(search_path.empty() ? "*.*" : search_path);
     std::error_code ec;
     if (!has_wildcard(text) && fs::is_directory(text, ec)) return {normal_directory(text), "*.*"};
     const std::size_t slash = text.rfind('/');

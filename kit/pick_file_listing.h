@@ -1,5 +1,5 @@
 #pragma once
-// What the file picker lists: a file specification taken apart, names
+// What the file picker lists: a search path taken apart, names
 // matched against its pattern, and a directory read into sorted entries.
 // Internal to the kit.
 #include <cstddef>
@@ -12,14 +12,14 @@
 
 namespace kit {
 
-struct FileSpec {
+struct SearchPath {
     std::string directory;  // absolute, without a trailing slash (but "/")
-    std::string pattern;    // "*.*" when the specification names none
+    std::string pattern;    // "*.*" when the search path names none
 };
 
 // "*.*", "dir/", "/some/dir/*.HEX" or a directory's name; a relative
 // directory counts from the current one.
-FileSpec split_file_spec(std::string_view spec);
+SearchPath split_search_path(std::string_view search_path);
 
 // "*" matches any run of characters, "?" any one, without regard to case.
 // As the pattern's extension is matched against the name's, "*.*" also

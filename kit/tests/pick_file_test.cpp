@@ -55,8 +55,8 @@ protected:
         std::ofstream(p) << "x";
     }
     // The load command's picker: rows 7-22, columns 10-70, double line.
-    std::optional<std::string> pick(const std::string& spec, FileFilter filter = image_files) {
-        return pick_file(7, 10, 22, 70, box_double, attribute_pair(frame, frame), bar, true, spec,
+    std::optional<std::string> pick(const std::string& search_path, FileFilter filter = image_files) {
+        return pick_file(7, 10, 22, 70, box_double, attribute_pair(frame, frame), bar, true, search_path,
                          [] { draw_window_shadow(0x07); }, std::move(filter));
     }
     // The names shown at a key wait, one per interior row (screen rows 8
@@ -126,7 +126,7 @@ TEST_F(PickFileTest, DescendsIntoADirectoryAndBackAndGivesTheFullPath) {
     EXPECT_EQ(pick(dir + "/*.*"), dir + "/sub/inner.HEX");
 }
 
-TEST_F(PickFileTest, TheSpecificationsPatternChoosesFilesWithoutRegardToCase) {
+TEST_F(PickFileTest, TheSearchPathsPatternChoosesFilesWithoutRegardToCase) {
     display.record_key_waits(true);
     // The help category made current for the picker stays in force in it.
     std::vector<int> help_seen;
@@ -137,7 +137,7 @@ TEST_F(PickFileTest, TheSpecificationsPatternChoosesFilesWithoutRegardToCase) {
     EXPECT_EQ(names(display.key_wait_screens().at(0)),
               (std::vector<std::string>{"../", "Alpha/", "empty/", "sub/", "a.hex", "b.HEX"}));
     EXPECT_EQ(help_seen, (std::vector<int>{31, 31}));
-    // A specification naming a directory lists all its files.
+    // A search path naming a directory lists all its files.
     keys({key::end, key::enter});
     EXPECT_EQ(pick(dir + "/sub", {}), dir + "/sub/inner.HEX");
 }
@@ -155,7 +155,7 @@ TEST_F(PickFileTest, AnUnreadableDirectoryGivesAMessageAndTheListStays) {
     EXPECT_EQ(bar_row(waits[5]), 3);
 }
 
-TEST_F(PickFileTest, ASpecificationThatCannotBeReadGivesNothing) {
+TEST_F(PickFileTest, ASearchPathThatCannotBeReadGivesNothing) {
     keys({key::enter});  // the message
     EXPECT_EQ(pick(dir + "/missing/*.*"), std::nullopt);
     EXPECT_EQ(kit_error(), err::path_invalid);
@@ -193,17 +193,17 @@ TEST(PickFileListing, NamesMatchPatternsAsOnDos) {
     for (const Case& c : cases) EXPECT_EQ(name_matches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
 }
 
-TEST(PickFileListing, SpecificationsAreTakenApart) {
+TEST(PickFileListing, SearchPathsAreTakenApart) {
     const std::string here = fs::current_path().string();
-    const FileSpec plain = split_file_spec("*.*");
+    const SearchPath plain = split_search_path("*.*");
     EXPECT_EQ(plain.directory, here);
     EXPECT_EQ(plain.pattern, "*.*");
-    const FileSpec absolute = split_file_spec("/some/dir/../other/*.HEX");
+    const SearchPath absolute = split_search_path("/some/dir/../other/*.HEX");
     EXPECT_EQ(absolute.directory, "/some/other");
     EXPECT_EQ(absolute.pattern, "*.HEX");
-    EXPECT_EQ(split_file_spec("/*.bin").directory, "/");
-    EXPECT_EQ(split_file_spec("/tmp/").pattern, "*.*");
-    EXPECT_EQ(split_file_spec("").pattern, "*.*");
+    EXPECT_EQ(split_search_path("/*.bin").directory, "/");
+    EXPECT_EQ(split_search_path("/tmp/").pattern, "*.*");
+    EXPECT_EQ(split_search_path("").pattern, "*.*");
     EXPECT_EQ(parent_of("/a/b"), "/a");
     EXPECT_EQ(parent_of("/a"), "/");
     EXPECT_EQ(path_in("/", "x"), "/x");
