@@ -3,10 +3,14 @@
 // promkit_main starts from a fresh State, so no run sees another's leftovers.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "builder/config_image.h"
 #include "builder/nvram_content.h"
+#include "kit/video.h"
+#include "machine/machine.h"
+#include "screen/display.h"
 
 namespace builder {
 
@@ -39,6 +43,21 @@ struct State {
     // Taken before a file load or a device write, put back when it fails.
     builder::ConfigImage ConfigImageBackup = default_image;
     std::string ImageFileName = default_image_file_name;
+
+    // The whole screen and the cursor as they were when the program started;
+    // quit_program puts them back.
+    std::unique_ptr<kit::ScreenCopy> saved_screen;
+    int saved_cursor_row = 0;
+    int saved_cursor_column = 0;
+    // Kit handles of the two windows that commands hide while they run.
+    int main_menu_window = 0;
+    int welcome_window = 0;
+    // The run's display and machine, both the caller's.
+    screen::Display* display = nullptr;
+    machine::Machine* machine = nullptr;
+    // What error_exit printed, so that main can print it again once the
+    // terminal has been given back.
+    std::string exit_message;
 };
 
 extern State state;
