@@ -1,6 +1,9 @@
 #include "diag/main_menu.h"
 
+#include "diag/config_screen.h"
 #include "diag/console.h"
+#include "diag/diagnostics.h"
+#include "diag/operation_screen.h"
 
 namespace diag {
 
@@ -32,11 +35,16 @@ void run_main_menu() {
         clear_screen();
         put_text(main_menu_text);
         // Keys that choose nothing are read past without drawing again.
-        for (;;) {
-            const std::uint8_t ch = wait_char();
-            if (ch == 'q' || ch == 'Q') {
-                clear_screen();
-                exit_program();
+        for (bool chosen = false; !chosen;) {
+            switch (wait_char()) {
+                case '1': config_register_screen(); chosen = true; break;
+                case '2': operation_register_screen(); chosen = true; break;
+                case '3': run_diagnostics(); chosen = true; break;
+                case 'q':
+                case 'Q':
+                    clear_screen();
+                    exit_program();
+                default: break;
             }
         }
     }

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "diag/ansi_console.h"
+#include "diag/diagnostic_log.h"
+#include "diag/screen_text.h"
 #include "machine/machine.h"
 #include "screen/display.h"
 
@@ -50,6 +52,17 @@ struct TargetChip {
     bool found = false;
 };
 
+// What one diagnostics run counts and keeps open; made afresh at its start.
+struct DiagnosticRun {
+    std::array<std::uint8_t, 4> lane_errors{};  // OMB Test 1 byte errors by byte lane
+    std::uint8_t omb_test_1_errors = 0;
+    std::uint8_t omb_test_2_errors = 0;  // 0 or 1: the test stops at its first error
+    std::uint8_t fifo_errors = 0;
+    DiagnosticLog log;
+    // Whether the user has been told that errors cannot be logged.
+    bool told_log_unwritable = false;
+};
+
 struct State {
     // Both belong to the caller of pcidiag_main and outlive the run.
     screen::Display* display = nullptr;
@@ -63,11 +76,24 @@ struct State {
     std::optional<std::uint8_t> pending_scan;
 
     TargetChip target_chip;
+
+    // The add-on cell of the operation register screen last read, written
+    // or refreshed; it outlives the screen.
+    ScreenCell addon_cursor{24, 30};
+    // The diagnostics' pattern buffer, which the chip reads as a bus
+    // master: taken from the machine at the first run and kept, since the
+    // machine hands out each buffer once.
+    machine::DmaBuffer pattern_buffer;
+    DiagnosticRun diagnostics;
 };
 
 // The one instance; reset_state gives a fresh one for each run.
 extern State state;
 
 void reset_state(screen::Display& display, machine::Machine& machine);
+
+inline machine::Machine& hardware() { return *state.machine; }
+// The I/O port of a PCI-side operation register (op::).
+inline std::uint16_t operation_port(int index) { return state.target_chip.ports[static_cast<std::size_t>(index)]; }
 
 }  // namespace diag
