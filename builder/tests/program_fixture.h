@@ -1,0 +1,74 @@
+#pragma once
+// Program tests of promkit: each test runs in a fresh temporary folder (the
+// current directory, where promkit looks for its files) on a simulated PC
+// described there, with keys from a script.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+#include "screen/headless_display.h"
+#include "screen/program_exit.h"
+#include "screen/text_screen.h"
+
+namespace builder::testing {
+
+// The free-memory figure of the default simulated PC.
+inline constexpr std::uint32_t default_free_memory = 1124352;
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A machine without PCI devices and with this much free memory.
+    void open_machine(std::uint32_t free_memory = default_free_memory);
+
+    // Runs promkit with these arguments (after the program name) to its
+    // end: the exit status, or -1 (with a failure) when the keys ran out.
+    int run_promkit(const std::vector<std::string>& arguments = {});
+    // Starts the kit and the builder's state afresh on this display, for
+    // tests of one service on its own.
+    void fresh_kit();
+    // Runs something that may end the program: the status it ended with,
+    // or -1 when it returned.
+    template <typename Step>
+    int run_step(Step step);
+
+    void keys(const std::vector<std::uint16_t>& k) { display.add_keys(k); }
+    // The screen at the n-th key wait (0 the first).
+    const screen::TextScreen& wait_screen(std::size_t n) const;
+    std::size_t wait_count() const { return display.key_wait_screens().size(); }
+
+    std::filesystem::path folder;
+    std::unique_ptr<machine::Machine> machine;
+    screen::HeadlessDisplay display;
+
+private:
+    std::filesystem::path old_directory;
+};
+
+template <typename Step>
+int ProgramTest::run_step(Step step) {
+    try {
+        step();
+    } catch (const screen::ProgramExit& end) {
+        return end.status;
+    } catch (const screen::KeysExhausted& dry) {
+        ADD_FAILURE() << dry.what();
+    }
+    return -1;
+}
+
+// Whether every cell of the stretch has this attribute.
+::testing::AssertionResult attrs_are(const screen::TextScreen& s, int row, int col, int count, std::uint8_t attr);
+// Whether any row holds `text`.
+bool screen_has(const screen::TextScreen& s, const std::string& text);
+// Every cell of two screens alike; on failure names the first difference.
+::testing::AssertionResult same_cells(const screen::TextScreen& a, const screen::TextScreen& b);
+
+}  // namespace builder::testing
