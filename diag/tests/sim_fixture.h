@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -29,14 +30,16 @@ json t720x_board(int slot);
 json machine_with(json devices, json bios = json::object());
 
 // A display that also notes, at each key wait, how many screens it had
-// been shown by then.
+// been shown by then, and tells `on_key_wait` (when set) which wait it is.
 class CountingDisplay : public screen::HeadlessDisplay {
 public:
     std::uint16_t read_key() override {
+        if (on_key_wait) on_key_wait(presents_at_waits.size());
         presents_at_waits.push_back(presents());
         return HeadlessDisplay::read_key();
     }
     std::vector<std::size_t> presents_at_waits;
+    std::function<void(std::size_t)> on_key_wait;
 };
 
 class SimTest : public ::testing::Test {

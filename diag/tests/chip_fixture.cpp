@@ -1,0 +1,82 @@
+#include "chip_fixture.h"
+
+#include "diag/chip_search.h"
+#include "diag/pcidiag.h"
+#include "diag/state.h"
+
+namespace diag::testing {
+
+void ChipTest::open_default_board() {
+    open_default_machine();
+    tampering = std::make_unique<TamperingMachine>(*machine);
+}
+
+void ChipTest::open_board(const json& board, const json& machine_keys) {
+    json device = t720x_board(board_slot);
+    device.update(board);
+    json description = machine_with(json::array({device}));
+    description.update(machine_keys);
+    open_machine(description);
+    tampering = std::make_unique<TamperingMachine>(*machine);
+}
+
+int ChipTest::run(const std::vector<std::uint16_t>& keys) {
+    display.record_key_waits(true);
+    display.add_keys({screen::key::space, screen::key::enter});
+    display.add_keys(keys);
+    // What the start-up scan did is no business of these tests.
+    display.on_key_wait = [this](std::size_t wait) {
+        if (wait == 2) tampering->forget();
+    };
+    try {
+        pcidiag_main(display, *tampering);
+    } catch (const screen::ProgramExit& end) {
+        return end.status;
+    } catch (const screen::KeysExhausted& dry) {
+        ADD_FAILURE() << dry.what();
+    }
+    return -1;
+}
+
+const screen::TextScreen& ChipTest::screen_at(std::size_t index) const {
+    return display.key_wait_screens().at(index + 2);
+}
+
+void ChipTest::prepare_chip() {
+    reset_state(display, *tampering);
+    ASSERT_EQ(run_step(find_target_chip), -1);
+    build_port_table();
+}
+
+std::uint32_t ChipTest::io_base() { return chip_config(0x10) & ~std::uint32_t{1}; }
+
+std::vector<std::uint32_t> ChipTest::writes_to(std::uint16_t port_number, unsigned width) const {
+    std::vector<std::uint32_t> values;
+    for (const PortAccess& w : tampering->writes) {
+        if (w.port == port_number && w.width == width) values.push_back(w.value);
+    }
+    return values;
+}
+
+std::vector<std::uint32_t> ChipTest::config_writes(std::uint8_t function, std::uint8_t offset) const {
+    std::vector<std::uint32_t> values;
+    for (const machine::Regs& call : tampering->bios_calls) {
+        if (call.ah() == machine::pci::function_id && call.al() == function && call.di() == offset &&
+            call.bh() == 0 && call.bl() == board_devfn) {
+            values.push_back(call.ecx);
+        }
+    }
+    return values;
+}
+
+std::vector<std::uint16_t> keys_of(std::initializer_list<std::vector<std::uint16_t>> parts) {
+    std::vector<std::uint16_t> keys;
+    for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
+    return keys;
+}
+
+std::string cells(const screen::TextScreen& screen, int row, int column, int length) {
+    return screen.row_text(row).substr(static_cast<std::size_t>(column), static_cast<std::size_t>(length));
+}
+
+}  // namespace diag::testing
