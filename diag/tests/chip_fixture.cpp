@@ -13,9 +13,9 @@ void ChipTest::open_default_board() {
 
 void ChipTest::open_board(const json& board, const json& machine_keys) {
     json device = t720x_board(board_slot);
-    device.update(board);
+    if (board.is_object()) device.update(board);
     json description = machine_with(json::array({device}));
-    description.update(machine_keys);
+    if (machine_keys.is_object()) description.update(machine_keys);
     open_machine(description);
     tampering = std::make_unique<TamperingMachine>(*machine);
 }
