@@ -125,9 +125,10 @@ TEST_F(PromkitTerminal, DisplayMemoryImageAndHelpBesideTheProgram) {
     PtyTerminal t(options());
     ASSERT_TRUE(t.wait_for_text("[ Main Menu ]")) << t.screen_text();
     t.send_key(key::of_char('d'));
-    ASSERT_TRUE(t.wait_for_text("00 00 01 ff - 3Ch")) << t.screen_text();
+    // The prompt is written last.
+    ASSERT_TRUE(t.wait_for_text("Press a key")) << t.screen_text();
     EXPECT_TRUE(t.row_text(4).find("00 00 e0 00 - 04h") != std::string::npos);
-    EXPECT_TRUE(t.contains("Press a key"));
+    EXPECT_TRUE(t.row_text(18).find("00 00 01 ff - 3Ch") != std::string::npos);
     t.send_key(key::alt_x);
     ASSERT_TRUE(t.wait_for_text("Quit, are you sure?")) << t.screen_text();
     t.send_key(key::of_char('n'));
