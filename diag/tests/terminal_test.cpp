@@ -63,6 +63,35 @@ TEST_F(PcidiagTerminal, StartsThroughTheScanToTheMainMenuAndQuits) {
     EXPECT_EQ(end.status, 1);
 }
 
+TEST_F(PcidiagTerminal, RunsAWholeDiagnosticsPassAndReturnsToTheMenu) {
+    PtyTerminal t(options());
+    ASSERT_TRUE(t.wait_for_text("KELDMONT CORP.")) << t.screen_text();
+    t.send_key(key::enter);
+    ASSERT_TRUE(t.wait_for_text("PCI Linkwright found.")) << t.screen_text();
+    t.send_key(key::space);
+    ASSERT_TRUE(t.wait_for_text("3. Run Diagnostics")) << t.screen_text();
+
+    t.send_key(key::of_char('3'));
+    ASSERT_TRUE(t.wait_for_text("Total Diagnostic Errors : 00")) << t.screen_text();
+    t.settle();
+    EXPECT_EQ(t.row_text(21).substr(0, 49), "OMB Test 1 : Testing OMB bytes and MBEF... Passed");
+    EXPECT_EQ(t.row_text(22).substr(0, 19), "OMB Test 2 : Passed");
+    EXPECT_EQ(t.row_text(23).substr(0, 54), "FIFO Test 1 : Reading FIFO on loop-back mode... Passed");
+    EXPECT_EQ(t.row_text(24).substr(0, 28), "Total Diagnostic Errors : 00");
+    EXPECT_EQ(t.cursor_row(), 24);
+    EXPECT_EQ(t.cursor_col(), 28);
+    EXPECT_TRUE(std::filesystem::exists(folder / "diagnos.err"));
+
+    t.send_key(key::space);
+    ASSERT_TRUE(t.wait_for_text("q. exit program")) << t.screen_text();
+    t.settle();
+    EXPECT_FALSE(t.contains("Total Diagnostic Errors"));
+    t.send_key(key::of_char('q'));
+    const screen::testing::ExitResult end = t.wait_exit();
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 1);
+}
+
 TEST_F(PcidiagTerminal, UnopenableMachineIsOneLineBeforeAnyScreen) {
     PtyTerminal::Options o = options();
     o.env = {{"T720X_MACHINE", (folder / "missing.json").string()}};
