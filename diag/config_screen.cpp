@@ -1,5 +1,7 @@
 #include "diag/config_screen.h"
 
+#include <algorithm>
+
 #include "diag/console.h"
 #include "diag/pci_bios.h"
 #include "diag/register_keys.h"
@@ -8,8 +10,6 @@ namespace diag {
 
 namespace {
 
-constexpr int left_column = 2;
-constexpr int right_column = 30;
 constexpr int left_value_column = 11;
 constexpr int right_value_column = 42;
 constexpr int first_row = 4;
@@ -19,12 +19,10 @@ constexpr int value_field_width = 10;
 
 using enum ConfigWidth;
 
-bool in_left_column(ScreenCell cell) { return cell.column == left_column; }
-
 int last_row_of(ScreenCell cell) { return in_left_column(cell) ? left_last_row : right_last_row; }
 
 const ConfigRegister* register_at(ScreenCell cell) {
-    const int column = in_left_column(cell) ? left_column : right_column;
+    const int column = label_column_of(cell);
     for (const ConfigRegister& reg : config_registers) {
         if (reg.label.row == cell.row && reg.label.column == column) return &reg;
     }
@@ -69,7 +67,7 @@ std::string screen_text() {
 
 void refresh() {
     const ScreenCell kept = current_cell();
-    for (int column : {left_column, right_column}) {
+    for (int column : {left_label_column, right_label_column}) {
         for (int row = first_row; row <= last_row_of({first_row, column}); ++row) {
             go_to({row, column});
             access_config_register(Access::read);
@@ -78,16 +76,11 @@ void refresh() {
     go_to(kept);
 }
 
-// Where a cursor key takes the cursor from `cell`.
+// The right column is a row shorter: Right from its last row lands on the
+// row above.
 ScreenCell moved(ScreenCell cell, RegisterKey key) {
-    const int last_row = last_row_of(cell);
-    switch (key) {
-        case RegisterKey::up: return {cell.row == first_row ? last_row : cell.row - 1, cell.column};
-        case RegisterKey::down: return {cell.row == last_row ? first_row : cell.row + 1, cell.column};
-        case RegisterKey::left: return {cell.row, left_column};
-        case RegisterKey::right: return {cell.row > right_last_row ? right_last_row : cell.row, right_column};
-        default: return cell;
-    }
+    const ScreenCell to = cursor_moved(cell, key, first_row, last_row_of(cell));
+    return {std::min(to.row, last_row_of(to)), to.column};
 }
 
 }  // namespace
@@ -125,7 +118,7 @@ void access_config_register(Access access) {
 void config_register_screen() {
     clear_screen();
     put_text(screen_text());
-    go_to({first_row, left_column});
+    go_to({first_row, left_label_column});
     refresh();
     for (;;) {
         const RegisterKey key = register_key(read_scan_key());

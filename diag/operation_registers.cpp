@@ -7,8 +7,6 @@ namespace diag {
 
 namespace {
 
-constexpr int left_column = 2;
-constexpr int right_column = 30;
 constexpr int left_value_column = 11;
 constexpr int right_value_column = 40;
 constexpr int value_field_width = 10;
@@ -29,10 +27,8 @@ constexpr FifoGuard pci_fifo_guard{1u << 0, 1u << 5};  // BMCSR
 constexpr FifoGuard addon_fifo_guard{1u << 0, 1u << 13};  // AGCSTS
 constexpr std::uint16_t agcsts_port = 0x33C;
 
-int column_of(ScreenCell cell) { return cell.column == left_column ? left_column : right_column; }
-
 const OperationRegister* register_at(Side side, ScreenCell cell) {
-    const int column = column_of(cell);
+    const int column = label_column_of(cell);
     auto find = [&](const auto& table) -> const OperationRegister* {
         for (const OperationRegister& reg : table) {
             if (reg.label.row == cell.row && reg.label.column == column) return &reg;
@@ -84,7 +80,7 @@ const OperationRegister addon_registers[18] = {
 
 bool is_fifo_cell(Side side, ScreenCell cell) {
     const ScreenCell fifo = side == Side::pci ? pci_fifo_cell : addon_fifo_cell;
-    return cell.row == fifo.row && column_of(cell) == fifo.column;
+    return cell.row == fifo.row && label_column_of(cell) == fifo.column;
 }
 
 bool check_fifo_state(Side side, Access access) {
@@ -125,7 +121,7 @@ void write_operation_register(std::uint16_t port, ScreenCell cell) {
 
 void access_operation_register(Side side, Access access) {
     const ScreenCell cell = current_cell();
-    const ScreenCell value_field{cell.row, column_of(cell) == left_column ? left_value_column : right_value_column};
+    const ScreenCell value_field{cell.row, in_left_column(cell) ? left_value_column : right_value_column};
     go_to(value_field);
     put_blanks(value_field_width);
     go_to(value_field);

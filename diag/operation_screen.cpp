@@ -9,8 +9,6 @@ namespace diag {
 
 namespace {
 
-constexpr int left_column = 2;
-constexpr int right_column = 30;
 constexpr int pci_first_row = 4;
 constexpr int pci_last_row = 11;
 constexpr int addon_first_row = 16;
@@ -48,23 +46,13 @@ void read_rows(Side side, int column, int first_row, int last_row) {
 // them.
 void refresh(bool addon_present) {
     const ScreenCell kept = current_cell();
-    read_rows(Side::pci, left_column, pci_first_row, pci_last_row);
-    read_rows(Side::pci, right_column, pci_first_row + 1, pci_last_row);
+    read_rows(Side::pci, left_label_column, pci_first_row, pci_last_row);
+    read_rows(Side::pci, right_label_column, pci_first_row + 1, pci_last_row);
     if (addon_present) {
-        read_rows(Side::addon, left_column, addon_first_row, addon_last_row);
-        read_rows(Side::addon, right_column, addon_first_row + 1, addon_last_row);
+        read_rows(Side::addon, left_label_column, addon_first_row, addon_last_row);
+        read_rows(Side::addon, right_label_column, addon_first_row + 1, addon_last_row);
     }
     go_to(kept);
-}
-
-ScreenCell moved(ScreenCell cell, RegisterKey key, int first_row, int last_row) {
-    switch (key) {
-        case RegisterKey::up: return {cell.row == first_row ? last_row : cell.row - 1, cell.column};
-        case RegisterKey::down: return {cell.row == last_row ? first_row : cell.row + 1, cell.column};
-        case RegisterKey::left: return {cell.row, left_column};
-        case RegisterKey::right: return {cell.row, right_column};
-        default: return cell;
-    }
 }
 
 // The keys both sections share; F1, Esc and "q" are each section's own.
@@ -74,7 +62,7 @@ bool section_key(Side side, RegisterKey key, bool addon_present, int first_row, 
         case RegisterKey::up:
         case RegisterKey::down:
         case RegisterKey::left:
-        case RegisterKey::right: go_to(moved(current_cell(), key, first_row, last_row)); return true;
+        case RegisterKey::right: go_to(cursor_moved(current_cell(), key, first_row, last_row)); return true;
         case RegisterKey::refresh: refresh(addon_present); return true;
         case RegisterKey::read: access_operation_register(side, Access::read); return true;
         case RegisterKey::write: {
@@ -120,7 +108,7 @@ void operation_register_screen() {
     clear_screen();
     put_text(pci_side_text());
     if (addon_present) put_text(addon_text());
-    go_to({pci_first_row, left_column});
+    go_to({pci_first_row, left_label_column});
     refresh(addon_present);
 
     for (;;) {

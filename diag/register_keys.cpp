@@ -25,4 +25,14 @@ RegisterKey register_key(std::uint16_t key) {
     }
 }
 
+ScreenCell cursor_moved(ScreenCell cell, RegisterKey key, int first_row, int last_row) {
+    switch (key) {
+        case RegisterKey::up: return {cell.row == first_row ? last_row : cell.row - 1, cell.column};
+        case RegisterKey::down: return {cell.row == last_row ? first_row : cell.row + 1, cell.column};
+        case RegisterKey::left: return {cell.row, left_label_column};
+        case RegisterKey::right: return {cell.row, right_label_column};
+        default: return cell;
+    }
+}
+
 }  // namespace diag

@@ -1,12 +1,18 @@
 #include "chip_fixture.h"
 
 #include "diag/chip_search.h"
-#include "diag/pcidiag.h"
 #include "diag/state.h"
 
 namespace diag::testing {
 
+void ChipTest::start_over() {
+    tampering.reset();
+    machine.reset();
+    display = CountingDisplay{};
+}
+
 void ChipTest::open_default_board() {
+    start_over();
     open_default_machine();
     tampering = std::make_unique<TamperingMachine>(*machine);
 }
@@ -16,6 +22,7 @@ void ChipTest::open_board(const json& board, const json& machine_keys) {
     if (board.is_object()) device.update(board);
     json description = machine_with(json::array({device}));
     if (machine_keys.is_object()) description.update(machine_keys);
+    start_over();
     open_machine(description);
     tampering = std::make_unique<TamperingMachine>(*machine);
 }
@@ -28,14 +35,7 @@ int ChipTest::run(const std::vector<std::uint16_t>& keys) {
     display.on_key_wait = [this](std::size_t wait) {
         if (wait == 2) tampering->forget();
     };
-    try {
-        pcidiag_main(display, *tampering);
-    } catch (const screen::ProgramExit& end) {
-        return end.status;
-    } catch (const screen::KeysExhausted& dry) {
-        ADD_FAILURE() << dry.what();
-    }
-    return -1;
+    return run_pcidiag(*tampering);
 }
 
 const screen::TextScreen& ChipTest::screen_at(std::size_t index) const {

@@ -18,6 +18,7 @@ inline constexpr std::uint8_t board_devfn = board_slot << 3;
 
 class ChipTest : public SimTest {
 protected:
+    // Each opening starts a test over: a new machine and a new display.
     // The default machine (its board maps the add-on side).
     void open_default_board();
     // A machine with only the board, `board` holding keys beside kind and
@@ -51,6 +52,9 @@ protected:
     std::vector<std::uint32_t> config_writes(std::uint8_t function, std::uint8_t offset) const;
 
     std::unique_ptr<TamperingMachine> tampering;
+
+private:
+    void start_over();
 };
 
 // Keys for typing a text.

@@ -85,8 +85,6 @@ TEST_F(ConfigScreen, CursorKeysMoveBetweenLabelsAndWrapRound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        machine.reset();
-        display = CountingDisplay{};
         open_default_board();
         const screen::TextScreen& shown = after(c.keys);
         EXPECT_EQ(shown.cursor_row(), c.row - 1);
@@ -116,8 +114,6 @@ TEST_F(ConfigScreen, WriteTakesTheWidthsDigitsAndShowsTheValueReadBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        machine.reset();
-        display = CountingDisplay{};
         open_default_board();
         const screen::TextScreen& shown = after(c.keys);
         EXPECT_EQ(config_writes(c.function, c.offset), std::vector<std::uint32_t>{c.written});
@@ -127,8 +123,6 @@ TEST_F(ConfigScreen, WriteTakesTheWidthsDigitsAndShowsTheValueReadBack) {
                   hex(read_back & mask, c.digits) + std::string(static_cast<std::size_t>(10 - c.digits), ' '));
     }
     // Written registers read back as written where the chip lets them.
-    machine.reset();
-    display = CountingDisplay{};
     open_default_board();
     after(keys_of({{key::right}, std::vector<std::uint16_t>(6, key::down), typed("wa\r"), {key::left},
                    std::vector<std::uint16_t>(7, key::down), typed("w\r")}));

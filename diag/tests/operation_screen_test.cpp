@@ -102,8 +102,6 @@ TEST_F(OperationScreen, CursorKeysWrapWithinEachSection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        machine.reset();
-        display = CountingDisplay{};
         open_default_board();
         ASSERT_EQ(run(keys_of({{key::of_char('2')}, c.keys, {key::of_char('Q')}})), 1);
         EXPECT_TRUE(cursor_at(screen_at(c.keys.size() + 1), c.row, c.column));
@@ -135,8 +133,6 @@ TEST_F(OperationScreen, WriteTakesItsWidthFromTheDigitsTyped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        machine.reset();
-        display = CountingDisplay{};
         open_default_board();
         const screen::TextScreen& shown = after(c.keys);
         EXPECT_EQ(writes_to(port(c.offset), c.width), std::vector<std::uint32_t>{c.value});
@@ -169,8 +165,6 @@ TEST_F(OperationScreen, QuestionsWaitForTheirAnswersAndEnterAloneWritesAZeroByte
     EXPECT_EQ(chip_in32(0x00), io_base() & ~0xFF00u);
 
     // At the word question "x" only blanks the prompt.
-    machine.reset();
-    display = CountingDisplay{};
     open_default_board();
     ASSERT_EQ(run(keys_of({{key::of_char('2'), key::right, key::down}, typed("w4000\rxh"),
                            {key::esc, key::of_char('q')}})), 1);
@@ -194,8 +188,6 @@ TEST_F(OperationScreen, FifoGuardsRefuseWithTheirMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        machine.reset();
-        display = CountingDisplay{};
         open_default_board();
         // Eight double words fill a FIFO; the other stays empty.
         for (std::uint32_t i = 1; i <= 8; ++i) {

@@ -76,9 +76,9 @@ void SimTest::write_file(const std::string& name, const std::string& bytes) {
     std::ofstream(folder / name, std::ios::binary) << bytes;
 }
 
-int SimTest::run_pcidiag() {
+int SimTest::run_pcidiag(machine::Machine& on) {
     try {
-        pcidiag_main(display, *machine);
+        pcidiag_main(display, on);
     } catch (const screen::ProgramExit& end) {
         return end.status;
     } catch (const screen::KeysExhausted& dry) {

@@ -52,9 +52,10 @@ protected:
     void open_default_machine();
     void write_file(const std::string& name, const std::string& bytes);
 
-    // Runs pcidiag to its end; the exit status, or -1 (with a failure) when
-    // the keys ran out first.
-    int run_pcidiag();
+    // Runs pcidiag to its end (on the test's machine, or on `on`); the exit
+    // status, or -1 (with a failure) when the keys ran out first.
+    int run_pcidiag() { return run_pcidiag(*machine); }
+    int run_pcidiag(machine::Machine& on);
     // Makes the diagnostics' state fresh on this machine and display, for
     // tests that call one step of the start-up on its own.
     void fresh_state();
