@@ -118,8 +118,8 @@ public:
 // failure returns nullptr and a one-line message in `error`.
 std::unique_ptr<Machine> open_machine(std::string& error);
 
-// `spec` as T720X_MACHINE takes it: empty for the default simulated machine,
+// `choice` as T720X_MACHINE takes it: empty for the default simulated machine,
 // a path to a machine description (.json), "linux", or "linux:dump=FILE".
-std::unique_ptr<Machine> open_machine_from(const std::string& spec, std::string& error);
+std::unique_ptr<Machine> open_machine_from(const std::string& choice, std::string& error);
 
 }  // namespace machine

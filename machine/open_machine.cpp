@@ -9,19 +9,19 @@
 namespace machine {
 
 std::unique_ptr<Machine> open_machine(std::string& error) {
-    const char* spec = std::getenv("T720X_MACHINE");
-    return open_machine_from(spec != nullptr ? spec : "", error);
+    const char* choice = std::getenv("T720X_MACHINE");
+    return open_machine_from(choice != nullptr ? choice : "", error);
 }
 
-std::unique_ptr<Machine> open_machine_from(const std::string& spec, std::string& error) {
-    if (spec == "linux" || spec.rfind("linux:", 0) == 0) return linux_hw::open_linux_machine(spec, error);
-    if (!spec.empty()) {
+std::unique_ptr<Machine> open_machine_from(const std::string& choice, std::string& error) {
+    if (choice == "linux" || choice.rfind("linux:", 0) == 0) return linux_hw::open_linux_machine(choice, error);
+    if (!choice.empty()) {
         // A machine folder stands for the description in it.
         std::error_code ec;
-        if (std::filesystem::is_directory(spec, ec)) {
-            return sim::open_sim_machine(std::filesystem::path(spec) / sim::description_file_name, error);
+        if (std::filesystem::is_directory(choice, ec)) {
+            return sim::open_sim_machine(std::filesystem::path(choice) / sim::description_file_name, error);
         }
-        return sim::open_sim_machine(spec, error);
+        return sim::open_sim_machine(choice, error);
     }
     const std::filesystem::path folder = sim::default_machine_folder();
     std::filesystem::path description = folder / sim::description_file_name;

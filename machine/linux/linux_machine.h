@@ -8,6 +8,6 @@
 
 namespace machine::linux_hw {
 
-std::unique_ptr<machine::Machine> open_linux_machine(const std::string& spec, std::string& error);
+std::unique_ptr<machine::Machine> open_linux_machine(const std::string& choice, std::string& error);
 
 }  // namespace machine::linux_hw

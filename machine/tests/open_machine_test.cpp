@@ -61,9 +61,9 @@ TEST(OpenMachine, AFolderStandsForTheDescriptionInIt) {
 }
 
 TEST(OpenMachine, LinuxFormsAreNotBuiltYet) {
-    for (const char* spec : {"linux", "linux:dump=/tmp/x"}) {
+    for (const char* choice : {"linux", "linux:dump=/tmp/x"}) {
         std::string error;
-        EXPECT_FALSE(machine::open_machine_from(spec, error));
+        EXPECT_FALSE(machine::open_machine_from(choice, error));
         EXPECT_NE(error.find("not built yet"), std::string::npos) << error;
     }
 }

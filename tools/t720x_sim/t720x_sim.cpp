@@ -29,8 +29,8 @@ struct BadUsage {
 };
 
 std::filesystem::path default_description() {
-    const char* spec = std::getenv("T720X_MACHINE");
-    if (spec != nullptr && spec[0] != '\0' && std::string(spec).rfind("linux", 0) != 0) return spec;
+    const char* choice = std::getenv("T720X_MACHINE");
+    if (choice != nullptr && choice[0] != '\0' && std::string(choice).rfind("linux", 0) != 0) return choice;
     return machine::sim::default_machine_folder() / machine::sim::description_file_name;
 }
 
