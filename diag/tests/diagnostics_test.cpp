@@ -234,6 +234,18 @@ TEST_F(Diagnostics, FifoThatNeverReportsEmptyIsReadNoFurtherThanThePattern) {
     EXPECT_EQ(last_rows(screen_at(1), 4), summary(false, false, true, "9B"));
 }
 
+TEST_F(Diagnostics, TotalPastFFhShowsFFhRatherThanWrappingRound) {
+    // OMB1 and OMB2 never raise a flag: 8 byte errors in each of the 15
+    // passes, one OMB Test 2 error, and 155 FIFO errors: 276 in all.
+    open_board({{"faults", {{"fifo_never_empty", true}, {"mbef_never_sets", {0, 1, 2, 3, 4, 5, 6, 7}}}}});
+    std::vector<std::uint16_t> keys = {key::of_char('3')};
+    keys.insert(keys.end(), 120, key::of_char('y'));
+    keys.insert(keys.end(), {key::space, key::of_char('q')});
+    ASSERT_EQ(run(keys), 1);
+    EXPECT_EQ(last_rows(screen_at(121), 4), summary(true, true, true, "FF"));
+    EXPECT_EQ(log_bytes().size(), 240u);
+}
+
 TEST_F(Diagnostics, WithoutABusMasterBufferTheFifoTestFails) {
     open_board({}, {{"dma_buffer", "0x9FF80"}});
     ASSERT_EQ(run({key::of_char('3'), key::space, key::of_char('q')}), 1);
