@@ -19,11 +19,17 @@ struct MakeOptions {
     std::vector<std::string> board_faults;  // NAME or NAME=LIST
     std::vector<std::string> bios_faults;
     std::optional<std::uint32_t> dma_buffer;
+    bool clear_faults = false;  // edit: the board's and the BIOS's faults off before the new ones
 };
 
 // Each returns 0 on success, or 1 after writing one line to `err`.
 int make_machine(const std::filesystem::path& folder, const MakeOptions& options, std::ostream& out,
                  std::ostream& err);
+// Changes an existing description (named machine.json) as the options
+// say, on the board at `slot` or the only board; the board's nvRAM file is
+// kept, so a part of another size needs that file removed first.
+int edit_machine(const std::filesystem::path& description, std::optional<unsigned> slot, const MakeOptions& options,
+                 std::ostream& out, std::ostream& err);
 int show_machine(const std::filesystem::path& description, std::ostream& out, std::ostream& err);
 int dump_nvram(const std::filesystem::path& description, std::optional<unsigned> slot, std::ostream& out,
                std::ostream& err);
@@ -31,6 +37,16 @@ int load_nvram(const std::filesystem::path& description, std::optional<unsigned>
                const std::filesystem::path& file, std::ostream& out, std::ostream& err);
 int erase_nvram(const std::filesystem::path& description, std::optional<unsigned> slot, std::ostream& out,
                 std::ostream& err);
+
+// The options of make and edit applied to a description and one of its
+// boards; false with a message for a part or fault it does not know.
+bool apply_make_options(machine::sim::MachineDescription& d, machine::sim::BoardDescription& board,
+                        const MakeOptions& options, std::string& error);
+
+// The board at `slot`, or the only board; nullptr after a message.
+machine::sim::BoardDescription* choose_board(machine::sim::MachineDescription& d,
+                                             const std::filesystem::path& description, std::optional<unsigned> slot,
+                                             std::ostream& err);
 
 // Applies "NAME" or "NAME=1,2,3" to a board's faults; false with a
 // message for a name or value it does not know.

@@ -73,14 +73,17 @@ bool apply_board_fault(BoardFaults& faults, const std::string& fault, std::strin
     return ok;
 }
 
-int make_machine(const std::filesystem::path& folder, const MakeOptions& options, std::ostream& out,
-                 std::ostream& err) {
-    MachineDescription d = default_description();
-    BoardDescription& board = d.boards.front();
+bool apply_make_options(MachineDescription& d, BoardDescription& board, const MakeOptions& options,
+                        std::string& error) {
+    if (options.clear_faults) {
+        board.faults = BoardFaults{};
+        d.bios.present = true;
+        d.bios.carry_set = d.bios.carry_set_everywhere = d.bios.wrong_signature = d.bios.bad_status = false;
+    }
     if (options.part) {
         if (*options.part != "none" && nvram_part_size(*options.part) == 0) {
-            err << "t720x-sim: unknown nvRAM part \"" << *options.part << "\"\n";
-            return 1;
+            error = "unknown nvRAM part \"" + *options.part + "\"";
+            return false;
         }
         board.part = *options.part;
     }
@@ -88,17 +91,24 @@ int make_machine(const std::filesystem::path& folder, const MakeOptions& options
     if (options.badr0) board.badr0 = *options.badr0;
     if (options.dma_buffer) d.dma_buffer = *options.dma_buffer;
     for (const std::string& f : options.board_faults) {
-        std::string error;
-        if (!apply_board_fault(board.faults, f, error)) {
-            err << "t720x-sim: " << error << "\n";
-            return 1;
-        }
+        if (!apply_board_fault(board.faults, f, error)) return false;
     }
     for (const std::string& f : options.bios_faults) {
         if (!apply_bios_fault(d.bios, f)) {
-            err << "t720x-sim: unknown BIOS fault \"" << f << "\"\n";
-            return 1;
+            error = "unknown BIOS fault \"" + f + "\"";
+            return false;
         }
+    }
+    return true;
+}
+
+int make_machine(const std::filesystem::path& folder, const MakeOptions& options, std::ostream& out,
+                 std::ostream& err) {
+    MachineDescription d = default_description();
+    std::string problem;
+    if (!apply_make_options(d, d.boards.front(), options, problem)) {
+        err << "t720x-sim: " << problem << "\n";
+        return 1;
     }
     const std::filesystem::path description = folder / description_file_name;
     std::error_code ec;
@@ -115,6 +125,47 @@ int make_machine(const std::filesystem::path& folder, const MakeOptions& options
             return 1;
         }
         write_machine(folder, d);
+    } catch (const std::exception& e) {
+        err << "t720x-sim: " << e.what() << "\n";
+        return 1;
+    }
+    out << description.string() << "\n";
+    return 0;
+}
+
+int edit_machine(const std::filesystem::path& description, std::optional<unsigned> slot, const MakeOptions& options,
+                 std::ostream& out, std::ostream& err) {
+    if (description.filename() != description_file_name) {
+        err << "t720x-sim: " << description.string() << ": only a description named " << description_file_name
+            << " can be rewritten in place\n";
+        return 1;
+    }
+    std::string error;
+    const auto lock = MachineLock::take(description, error);
+    if (!lock) {
+        err << "t720x-sim: " << error << "\n";
+        return 1;
+    }
+    auto d = read_description(description, error);
+    if (!d) {
+        err << "t720x-sim: " << error << "\n";
+        return 1;
+    }
+    // Options for the BIOS or the bus-master buffer alone need no board.
+    const bool for_board = options.part || options.addon_ports || options.badr0 || !options.board_faults.empty() ||
+                           options.clear_faults || slot;
+    BoardDescription unused;
+    BoardDescription* board = for_board ? choose_board(*d, description, slot, err) : &unused;
+    if (board == nullptr) return 1;
+    if (!apply_make_options(*d, *board, options, error)) {
+        err << "t720x-sim: " << error << "\n";
+        return 1;
+    }
+    try {
+        // A part of another size keeps its old contents file only if that
+        // file fits it; writing refuses one of the wrong length, and the
+        // description is written after the nvRAM files, so nothing changes.
+        write_machine(description.parent_path(), *d);
     } catch (const std::exception& e) {
         err << "t720x-sim: " << e.what() << "\n";
         return 1;

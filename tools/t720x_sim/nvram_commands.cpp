@@ -25,26 +25,13 @@ struct OpenNvram {
 std::optional<OpenNvram> open_nvram(const std::filesystem::path& description, std::optional<unsigned> slot,
                                     std::ostream& err) {
     std::string error;
-    const auto d = read_description(description, error);
+    auto d = read_description(description, error);
     if (!d) {
         err << "t720x-sim: " << error << "\n";
         return std::nullopt;
     }
-    const BoardDescription* board = nullptr;
-    for (const BoardDescription& b : d->boards) {
-        if (!slot || b.location.slot == *slot) {
-            if (board != nullptr) {
-                err << "t720x-sim: " << description.string() << ": more than one board; choose one with --slot\n";
-                return std::nullopt;
-            }
-            board = &b;
-        }
-    }
-    if (board == nullptr) {
-        err << "t720x-sim: " << description.string() << ": no T720x board"
-            << (slot ? " in slot " + std::to_string(*slot) : std::string()) << "\n";
-        return std::nullopt;
-    }
+    const BoardDescription* board = choose_board(*d, description, slot, err);
+    if (board == nullptr) return std::nullopt;
     const std::uint32_t size = nvram_part_size(board->part);
     if (size == 0) {
         err << "t720x-sim: " << description.string() << ": the board in slot " << int(board->location.slot)
@@ -63,6 +50,25 @@ std::optional<OpenNvram> open_nvram(const std::filesystem::path& description, st
 }
 
 }  // namespace
+
+BoardDescription* choose_board(MachineDescription& d, const std::filesystem::path& description,
+                               std::optional<unsigned> slot, std::ostream& err) {
+    BoardDescription* board = nullptr;
+    for (BoardDescription& b : d.boards) {
+        if (!slot || b.location.slot == *slot) {
+            if (board != nullptr) {
+                err << "t720x-sim: " << description.string() << ": more than one board; choose one with --slot\n";
+                return nullptr;
+            }
+            board = &b;
+        }
+    }
+    if (board == nullptr) {
+        err << "t720x-sim: " << description.string() << ": no T720x board"
+            << (slot ? " in slot " + std::to_string(*slot) : std::string()) << "\n";
+    }
+    return board;
+}
 
 void hex_dump(const std::vector<std::uint8_t>& bytes, std::ostream& out) {
     for (std::size_t at = 0; at < bytes.size(); at += 16) {

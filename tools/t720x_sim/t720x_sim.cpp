@@ -13,6 +13,9 @@ namespace {
 constexpr const char* usage =
     "usage: t720x-sim make FOLDER [--part PART] [--no-addon] [--badr0 io|memory_below_1mb|memory]\n"
     "                             [--fault NAME[=LIST]]... [--bios-fault NAME]... [--dma-buffer ADDRESS]\n"
+    "       t720x-sim edit  [-m DESCRIPTION] [--slot N] [--clear-faults] [--part PART] [--addon|--no-addon]\n"
+    "                             [--badr0 nvram|io|memory_below_1mb|memory] [--fault NAME[=LIST]]...\n"
+    "                             [--bios-fault NAME]... [--dma-buffer ADDRESS]\n"
     "       t720x-sim show  [-m DESCRIPTION]\n"
     "       t720x-sim dump  [-m DESCRIPTION] [--slot N]\n"
     "       t720x-sim load  FILE [-m DESCRIPTION] [--slot N]\n"
@@ -63,6 +66,8 @@ Command parse(const std::vector<std::string>& args) {
         else if (a == "--slot") c.slot = parse_number(value(), 31, "slot");
         else if (a == "--part") c.make.part = value();
         else if (a == "--no-addon") c.make.addon_ports = false;
+        else if (a == "--addon") c.make.addon_ports = true;
+        else if (a == "--clear-faults") c.make.clear_faults = true;
         else if (a == "--fault") c.make.board_faults.push_back(value());
         else if (a == "--bios-fault") c.make.bios_faults.push_back(value());
         else if (a == "--dma-buffer") c.make.dma_buffer = parse_number(value(), 0x9FFFF, "bus-master buffer address");
@@ -90,10 +95,13 @@ int run_t720x_sim(const std::vector<std::string>& args, std::ostream& out, std::
         const bool make = c.name == "make";
         const std::size_t wanted = make || c.name == "load" ? 1 : 0;
         if (c.operands.size() != wanted) throw BadUsage{"wrong number of operands for " + c.name};
-        if (!make && (c.make.part || c.make.addon_ports || c.make.badr0 || !c.make.board_faults.empty() ||
-                      !c.make.bios_faults.empty() || c.make.dma_buffer)) {
-            throw BadUsage{"machine options belong to make"};
+        const bool edit = c.name == "edit";
+        if (!make && !edit &&
+            (c.make.part || c.make.addon_ports || c.make.badr0 || !c.make.board_faults.empty() ||
+             !c.make.bios_faults.empty() || c.make.dma_buffer || c.make.clear_faults)) {
+            throw BadUsage{"machine options belong to make and edit"};
         }
+        if (make && c.make.clear_faults) throw BadUsage{"--clear-faults belongs to edit"};
         if (make && (c.description || c.slot)) throw BadUsage{"make takes a folder, not -m or --slot"};
         const std::filesystem::path description = c.description ? *c.description : default_description();
         if (!c.description && std::getenv("T720X_MACHINE") == nullptr && !std::filesystem::exists(description)) {
@@ -106,6 +114,7 @@ int run_t720x_sim(const std::vector<std::string>& args, std::ostream& out, std::
             }
         }
         if (make) return make_machine(c.operands[0], c.make, out, err);
+        if (edit) return edit_machine(description, c.slot, c.make, out, err);
         if (c.name == "show") return show_machine(description, out, err);
         if (c.name == "dump") return dump_nvram(description, c.slot, out, err);
         if (c.name == "load") return load_nvram(description, c.slot, c.operands[0], out, err);

@@ -74,6 +74,56 @@ TEST_F(T720xSimTool, MakesABoardWithAChosenPartAndFaults) {
     EXPECT_EQ(std::filesystem::file_size(nvram()), 65536u);
 }
 
+TEST_F(T720xSimTool, EditsAnExistingMachine) {
+    ASSERT_EQ(run({"make", folder()}).status, 0);
+    const ToolRun edited = run({"edit", "-m", description(), "--no-addon", "--badr0", "memory_below_1mb", "--fault",
+                                "nvram_write_protected", "--bios-fault", "wrong_signature"});
+    ASSERT_EQ(edited.status, 0) << edited.err;
+    std::string error;
+    {
+        auto m = machine::sim::open_sim_machine(description(), error);
+        ASSERT_TRUE(m) << error;
+        machine::Regs r;
+        r.eax = 0xB101;
+        m->pci_bios(r);
+        EXPECT_NE(r.edx, machine::pci::signature);
+        EXPECT_EQ(m->in32(0x300), 0xFFFFFFFFu) << "the add-on side is no longer mapped";
+        const ToolRun busy = run({"edit", "-m", description(), "--clear-faults"});
+        EXPECT_EQ(busy.status, 1);
+        EXPECT_NE(busy.err.find("in use by another program"), std::string::npos) << busy.err;
+    }
+    auto d = machine::sim::read_description(description(), error);
+    ASSERT_TRUE(d) << error;
+    EXPECT_TRUE(d->boards.at(0).faults.nvram_write_protected);
+    EXPECT_EQ(d->boards.at(0).badr0, machine::sim::Badr0Kind::memory_below_1mb);
+
+    ASSERT_EQ(run({"edit", "-m", description(), "--clear-faults", "--addon"}).status, 0);
+    d = machine::sim::read_description(description(), error);
+    ASSERT_TRUE(d) << error;
+    EXPECT_FALSE(d->boards.at(0).faults.nvram_write_protected);
+    EXPECT_FALSE(d->bios.wrong_signature);
+    EXPECT_TRUE(d->boards.at(0).addon_ports);
+
+    // The 24C02's contents are not cut or stretched to fit another part.
+    std::ofstream(nvram(), std::ios::binary | std::ios::in) << "keep";
+    const ToolRun part = run({"edit", "-m", description(), "--part", "AT29C256"});
+    EXPECT_EQ(part.status, 1);
+    EXPECT_NE(part.err.find("nvRAM file is 256 bytes"), std::string::npos) << part.err;
+    d = machine::sim::read_description(description(), error);
+    ASSERT_TRUE(d) << error;
+    EXPECT_EQ(d->boards.at(0).part, "24C02");
+    EXPECT_EQ(std::filesystem::file_size(nvram()), 256u);
+    std::string kept(4, '\0');
+    std::ifstream(nvram(), std::ios::binary).read(kept.data(), 4);
+    EXPECT_EQ(kept, "keep");
+    std::filesystem::remove(nvram());
+    ASSERT_EQ(run({"edit", "-m", description(), "--part", "AT29C256"}).status, 0);
+    EXPECT_EQ(std::filesystem::file_size(nvram()), 32768u);
+
+    EXPECT_EQ(run({"edit", "-m", description(), "--slot", "7"}).status, 1) << "no board there";
+    EXPECT_EQ(run({"make", folder() + "2", "--clear-faults"}).status, 2);
+}
+
 TEST_F(T720xSimTool, LoadsDumpsAndErasesTheNvram) {
     ASSERT_EQ(run({"make", folder()}).status, 0);
     const std::string image = (temp_.path() / "image.bin").string();
