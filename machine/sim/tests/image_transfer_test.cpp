@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/sim/sim_time.h"
@@ -108,6 +109,13 @@ struct Builder {
     std::vector<std::uint8_t> content = std::vector<std::uint8_t>(0x10000, 0);
     std::array<std::uint8_t, 64> config_image{};
     std::vector<std::string> error_boxes;
+
+    // A content block as a file load leaves it: the block and the image
+    // taken out of it at 40h.
+    void load(std::vector<std::uint8_t> block) {
+        content = std::move(block);
+        std::copy(content.begin() + 0x40, content.begin() + 0x80, config_image.begin());
+    }
 
     std::uint32_t read_badr0() {
         // The status is not looked at: a failed read leaves the value 0.
@@ -275,8 +283,7 @@ TEST_F(ImageTransferTest, WriteCoversTheValidLengthInBurstsOfTheChosenPartAndVer
         ASSERT_TRUE(m);
         auto log = log_for(*m);
         Builder b(*log);
-        b.content = content_block();
-        std::copy(b.content.begin() + 0x40, b.content.begin() + 0x80, b.config_image.begin());
+        b.load(content_block());
         const auto image = b.config_image;
 
         // A write that stops short of 80h leaves the image unwritten, so
@@ -330,8 +337,7 @@ TEST_F(ImageTransferTest, RegistersInLowMemoryWorkAsInIoSpace) {
         auto m = open(board_machine(part, R"(, "badr0": "memory_below_1mb")"));
         auto log = log_for(*m);
         Builder b(*log);
-        b.content = content_block();
-        std::copy(b.content.begin() + 0x40, b.content.begin() + 0x80, b.config_image.begin());
+        b.load(content_block());
         EXPECT_TRUE(b.write_device_nvram(128, part[0] == '2' ? 3 : 0));
         EXPECT_EQ(log->written, addresses_up_to(128));
         EXPECT_TRUE(b.error_boxes.empty());
@@ -357,8 +363,7 @@ TEST_F(ImageTransferTest, FailuresLeaveTheImageAsItWasToBeWritten) {
             ASSERT_TRUE(m);
             auto log = log_for(*m);
             Builder b(*log);
-            b.content = content_block();
-            std::copy(b.content.begin() + 0x40, b.content.begin() + 0x80, b.config_image.begin());
+            b.load(content_block());
             const auto image = b.config_image;
             const std::uint64_t start = sim_status(*m)->now_ns;
 
