@@ -67,6 +67,9 @@ struct BoardFaults {
     bool nvram_write_protected = false;
     std::set<unsigned> mbef_never_sets;
     std::set<unsigned> mbef_never_clears;
+    // Occurrences (from 1, counted from power-on) of PCI writes to OMB1-4
+    // that the chip loses: the mailbox bytes and their flags stay as they were.
+    std::set<std::uint32_t> lost_mailbox_writes;
     std::set<std::uint32_t> corrupt_fifo_bytes;
     bool fifo_never_empty = false;
     Badr0Misplacement badr0_misplaced = Badr0Misplacement::none;

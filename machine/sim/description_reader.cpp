@@ -203,12 +203,15 @@ std::set<std::uint32_t> number_set(const json& j, const char* key, const std::st
 BoardFaults read_faults(const json& j, const std::string& where) {
     only_keys(j, where,
               {"nvram_stuck_busy", "nvram_write_protected", "mbef_never_sets", "mbef_never_clears",
-               "corrupt_fifo_bytes", "fifo_never_empty", "badr0_misplaced", "hidden_from_search"});
+               "lost_mailbox_writes", "corrupt_fifo_bytes", "fifo_never_empty", "badr0_misplaced",
+               "hidden_from_search"});
     BoardFaults f;
     take_flag(j, "nvram_stuck_busy", where, f.nvram_stuck_busy);
     take_flag(j, "nvram_write_protected", where, f.nvram_write_protected);
     for (std::uint32_t bit : number_set(j, "mbef_never_sets", where, 31)) f.mbef_never_sets.insert(bit);
     for (std::uint32_t bit : number_set(j, "mbef_never_clears", where, 31)) f.mbef_never_clears.insert(bit);
+    f.lost_mailbox_writes = number_set(j, "lost_mailbox_writes", where, 0xFFFFFFFFu);
+    if (f.lost_mailbox_writes.count(0) != 0) fail(where + ".lost_mailbox_writes", "writes are counted from 1");
     f.corrupt_fifo_bytes = number_set(j, "corrupt_fifo_bytes", where, 0xFFFFFFFFu);
     take_flag(j, "fifo_never_empty", where, f.fifo_never_empty);
     take_flag(j, "hidden_from_search", where, f.hidden_from_search);

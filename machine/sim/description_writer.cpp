@@ -114,6 +114,7 @@ ordered_json board_json(const BoardDescription& b) {
     faults["nvram_write_protected"] = f.nvram_write_protected;
     faults["mbef_never_sets"] = f.mbef_never_sets;
     faults["mbef_never_clears"] = f.mbef_never_clears;
+    faults["lost_mailbox_writes"] = f.lost_mailbox_writes;
     faults["corrupt_fifo_bytes"] = f.corrupt_fifo_bytes;
     faults["fifo_never_empty"] = f.fifo_never_empty;
     faults["badr0_misplaced"] = misplacement_name(f.badr0_misplaced);

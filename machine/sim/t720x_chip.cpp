@@ -1,6 +1,7 @@
 #include "machine/sim/t720x_chip.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace machine::sim {
 
@@ -105,9 +106,7 @@ bool T720xChip::io_write(std::uint16_t port, unsigned width, std::uint32_t value
         return true;
     }
     if (const auto offset = operation_offset_io(port)) {
-        split_write(*offset, width, value, [&](unsigned index, unsigned lanes, bool whole, std::uint32_t v) {
-            write_operation(index & 15u, lanes, whole, v);
-        });
+        write_operations(*offset, width, value);
         return true;
     }
     return false;
@@ -125,10 +124,28 @@ bool T720xChip::memory_read(std::uint32_t address, std::uint8_t& value) {
 bool T720xChip::memory_write(std::uint32_t address, std::uint8_t value) {
     const auto offset = config_.memory_offset(0, address);
     if (!offset) return false;
-    split_write(*offset, 1, value, [&](unsigned index, unsigned lanes, bool whole, std::uint32_t v) {
-        write_operation(index & 15u, lanes, whole, v);
-    });
+    write_operations(*offset, 1, value);
     return true;
+}
+
+void T720xChip::write_operations(std::uint32_t offset, unsigned width, std::uint32_t value) {
+    // A write counts once against the lost mailbox writes however many
+    // mailbox bytes it covers, also when it straddles two mailboxes.
+    std::optional<bool> lost;
+    split_write(offset, width, value, [&](unsigned index, unsigned lanes, bool whole, std::uint32_t v) {
+        index &= 15u;
+        if (index < omb_.size()) {
+            if (!lost) lost = next_mailbox_write_lost();
+            if (*lost) return;
+        }
+        write_operation(index, lanes, whole, v);
+    });
+}
+
+bool T720xChip::next_mailbox_write_lost() {
+    ++mailbox_writes_;
+    return mailbox_writes_ <= 0xFFFFFFFFu &&
+           board_.faults.lost_mailbox_writes.count(static_cast<std::uint32_t>(mailbox_writes_)) != 0;
 }
 
 void T720xChip::set_flag(unsigned bit) {

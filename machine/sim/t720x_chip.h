@@ -69,6 +69,10 @@ private:
     // PCI side, register index 0-15.
     std::uint32_t read_operation(unsigned index, unsigned lanes, bool whole);
     void write_operation(unsigned index, unsigned lanes, bool whole, std::uint32_t value);
+    // One PCI write of `width` bytes at `offset` into the operation registers.
+    void write_operations(std::uint32_t offset, unsigned width, std::uint32_t value);
+    // Counts a PCI write to the outgoing mailboxes; true when the chip loses it.
+    bool next_mailbox_write_lost();
     std::uint32_t read_bmcsr(unsigned lanes);
     void write_bmcsr(unsigned lanes, std::uint32_t value);
     // Add-on side, register index 0-15 from 300h.
@@ -101,6 +105,7 @@ private:
     std::array<std::uint32_t, 4> omb_{};
     std::array<std::uint32_t, 4> imb_{};
     std::uint32_t mbef_ = 0;
+    std::uint64_t mailbox_writes_ = 0;  // PCI writes to OMB1-4 since power-on
     DwordFifo p2a_;  // PCI to add-on
     DwordFifo a2p_;  // add-on to PCI
     std::uint32_t mwar_ = 0;

@@ -55,10 +55,13 @@ bool apply_board_fault(BoardFaults& faults, const std::string& fault, std::strin
     else if (name == "hidden_from_search") ok = flag(faults.hidden_from_search);
     else if (name == "mbef_never_sets") ok = list(faults.mbef_never_sets, 31);
     else if (name == "mbef_never_clears") ok = list(faults.mbef_never_clears, 31);
-    else if (name == "corrupt_fifo_bytes") {
-        std::set<unsigned> positions;
-        ok = list(positions, 0xFFFFFFFFu);
-        faults.corrupt_fifo_bytes.insert(positions.begin(), positions.end());
+    else if (name == "corrupt_fifo_bytes" || name == "lost_mailbox_writes") {
+        std::set<unsigned> numbers;
+        ok = list(numbers, 0xFFFFFFFFu);
+        // Writes are counted from 1: a 0 would never match.
+        if (name == "lost_mailbox_writes") ok = ok && numbers.count(0) == 0;
+        auto& into = name == "corrupt_fifo_bytes" ? faults.corrupt_fifo_bytes : faults.lost_mailbox_writes;
+        if (ok) into.insert(numbers.begin(), numbers.end());
     } else if (name == "badr0_misplaced") {
         ok = value == "below_a0000" || value == "above_1mb";
         if (ok) {

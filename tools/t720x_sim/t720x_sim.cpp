@@ -23,7 +23,8 @@ constexpr const char* usage =
     "DESCRIPTION defaults to T720X_MACHINE when it names a file, else the default machine.\n"
     "Parts: 24C01 24C02 24C04 24C08 24C16 AT29C256 AT29C512 none.\n"
     "Board faults: nvram_stuck_busy nvram_write_protected fifo_never_empty hidden_from_search\n"
-    "  mbef_never_sets=BITS mbef_never_clears=BITS corrupt_fifo_bytes=POSITIONS\n"
+    "  mbef_never_sets=BITS mbef_never_clears=BITS lost_mailbox_writes=OCCURRENCES\n"
+    "  corrupt_fifo_bytes=POSITIONS\n"
     "  badr0_misplaced=below_a0000|above_1mb\n"
     "BIOS faults: absent carry_set carry_set_everywhere wrong_signature bad_status\n";
 

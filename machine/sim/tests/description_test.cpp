@@ -30,6 +30,9 @@ TEST_F(DescriptionTest, BadInputIsNamedWithFileAndProblem) {
          "must be a power of two"},
         {R"({"devices": [{"kind": "generic", "slot": 1, "colour": "red"}]})", "unknown key \"colour\""},
         {R"({"bios": {"faults": ["melted"]}, "devices": []})", "unknown fault \"melted\""},
+        {R"({"devices": [{"kind": "t720x", "slot": 1, "faults": {"lost_mailbox_writes": [0, 4]}}]})",
+         "devices[0].faults.lost_mailbox_writes: writes are counted from 1"},
+        {R"({"devices": [{"kind": "t720x", "slot": 1, "faults": {"lost_mailbox_writes": 3}}]})", "must be a list"},
         {R"({"devices": [{"kind": "t720x", "slot": 1, "nvram": {"part": "24C02", "file": "../x.nvram"}}]})",
          "is not a file beside the description"},
         {R"({"devices": [{"kind": "t720x", "slot": 1, "nvram": {"part": "24C02", "file": "/tmp/x.nvram"}}]})",
@@ -91,6 +94,7 @@ TEST_F(DescriptionTest, WrittenDescriptionReadsBackTheSame) {
     d.boards[0].part = "AT29C512";
     d.boards[0].faults.mbef_never_clears = {3, 17};
     d.boards[0].faults.corrupt_fifo_bytes = {9};
+    d.boards[0].faults.lost_mailbox_writes = {3, 243};
     d.boards[0].faults.badr0_misplaced = Badr0Misplacement::above_1mb;
     d.boards[0].badr0 = Badr0Kind::memory_below_1mb;
     const std::string text = description_text(d);
@@ -99,6 +103,7 @@ TEST_F(DescriptionTest, WrittenDescriptionReadsBackTheSame) {
     ASSERT_TRUE(back) << problem;
     EXPECT_EQ(description_text(*back), text);
     EXPECT_EQ(back->boards[0].faults.mbef_never_clears, (std::set<unsigned>{3, 17}));
+    EXPECT_EQ(back->boards[0].faults.lost_mailbox_writes, (std::set<std::uint32_t>{3, 243}));
     EXPECT_EQ(back->dma_buffer, 0x30002u);
 }
 

@@ -1,4 +1,6 @@
 // Mailboxes and their full flags in MBEF, from both sides of the chip.
+#include <array>
+
 #include "machine/sim/tests/sim_fixture.h"
 
 namespace machine::sim::testing {
@@ -19,6 +21,11 @@ protected:
         return m_->in32(port(0x34));
     }
     std::uint16_t port(unsigned offset) const { return static_cast<std::uint16_t>(base_ + offset); }
+    // OMB1-4 and MBEF.
+    std::array<std::uint32_t, 5> mailboxes() {
+        return {m_->in32(port(0x00)), m_->in32(port(0x04)), m_->in32(port(0x08)), m_->in32(port(0x0C)),
+                m_->in32(port(0x34))};
+    }
 
     std::unique_ptr<Machine> m_;
     std::uint16_t base_ = 0;
@@ -92,6 +99,40 @@ TEST_F(MailboxTest, FlagsThatNeverSetOrNeverClear) {
     EXPECT_EQ(reset_flags(), 1u);
     m_->in32(0x300);
     EXPECT_EQ(m_->in32(port(0x34)), 1u);
+}
+
+TEST_F(MailboxTest, LostMailboxWritesChangeNeitherBytesNorFlags) {
+    using Seen = std::array<std::uint32_t, 5>;
+    open_board(R"(, "faults": {"lost_mailbox_writes": [2, 3, 5]})");
+    m_->out8(port(0x00), 0x11);  // 1st: kept
+    EXPECT_EQ(mailboxes(), (Seen{0x11, 0, 0, 0, 0x1}));
+    m_->out16(port(0x04), 0xBEEF);  // 2nd: lost, and flag 0 stays as it was
+    EXPECT_EQ(mailboxes(), (Seen{0x11, 0, 0, 0, 0x1}));
+    // Neither reads nor writes of other registers count, nor does a reset.
+    m_->out32(port(0x38), 0x3C000000);
+    EXPECT_EQ(reset_flags(), 0u);
+    m_->out32(port(0x08), 0x12345678);  // 3rd: lost
+    EXPECT_EQ(mailboxes(), (Seen{0x11, 0, 0, 0, 0}));
+    m_->out32(port(0x08), 0x12345678);  // 4th: kept
+    EXPECT_EQ(mailboxes(), (Seen{0x11, 0, 0x12345678, 0, 0xF00}));
+    // A word across OMB1 byte 3 and OMB2 byte 0 is one write, lost or kept whole.
+    m_->out16(port(0x03), 0xAABB);  // 5th: lost
+    EXPECT_EQ(mailboxes(), (Seen{0x11, 0, 0x12345678, 0, 0xF00}));
+    m_->out16(port(0x03), 0xAABB);  // 6th: kept
+    EXPECT_EQ(mailboxes(), (Seen{0xBB000011, 0xAA, 0x12345678, 0, 0xF18}));
+}
+
+TEST_F(MailboxTest, MemoryMappedMailboxWritesAreCountedToo) {
+    m_.reset();
+    m_ = open(board_machine("24C02", R"(, "badr0": "memory_below_1mb", "faults": {"lost_mailbox_writes": [2]})"));
+    const std::uint32_t base = cfg_read(*m_, 0, board_devfn, 0x10, 4) & ~0xFu;
+    m_->poke8(base + 0x0C, 0x11);  // 1st: kept
+    m_->poke8(base + 0x0D, 0x22);  // 2nd: lost
+    EXPECT_EQ(m_->peek8(base + 0x0D), 0x00);
+    EXPECT_EQ(m_->peek8(base + 0x35), 0x10);
+    m_->poke8(base + 0x0D, 0x33);  // 3rd: kept
+    EXPECT_EQ(m_->peek8(base + 0x0D), 0x33);
+    EXPECT_EQ(m_->peek8(base + 0x35), 0x30);
 }
 
 }  // namespace

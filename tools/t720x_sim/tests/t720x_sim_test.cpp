@@ -57,8 +57,8 @@ TEST_F(T720xSimTool, MakesAndShowsTheDefaultMachine) {
 
 TEST_F(T720xSimTool, MakesABoardWithAChosenPartAndFaults) {
     const ToolRun made = run({"make", folder(), "--part", "AT29C512", "--no-addon", "--badr0", "memory_below_1mb",
-                          "--fault", "mbef_never_sets=3,7", "--fault", "nvram_stuck_busy", "--bios-fault",
-                          "wrong_signature", "--dma-buffer", "0x30002"});
+                          "--fault", "mbef_never_sets=3,7", "--fault", "nvram_stuck_busy", "--fault",
+                          "lost_mailbox_writes=22,3", "--bios-fault", "wrong_signature", "--dma-buffer", "0x30002"});
     ASSERT_EQ(made.status, 0) << made.err;
     std::string error;
     const auto d = machine::sim::read_description(description(), error);
@@ -69,6 +69,7 @@ TEST_F(T720xSimTool, MakesABoardWithAChosenPartAndFaults) {
     EXPECT_EQ(board.badr0, machine::sim::Badr0Kind::memory_below_1mb);
     EXPECT_EQ(board.faults.mbef_never_sets, (std::set<unsigned>{3, 7}));
     EXPECT_TRUE(board.faults.nvram_stuck_busy);
+    EXPECT_EQ(board.faults.lost_mailbox_writes, (std::set<std::uint32_t>{3, 22}));
     EXPECT_TRUE(d->bios.wrong_signature);
     EXPECT_EQ(d->dma_buffer, 0x30002u);
     EXPECT_EQ(std::filesystem::file_size(nvram()), 65536u);
@@ -177,9 +178,12 @@ TEST_F(T720xSimTool, RefusesAMachineInUseAndBadCommandLines) {
     const ToolRun part = run({"make", folder() + "2", "--part", "24C32"});
     EXPECT_EQ(part.status, 1);
     EXPECT_NE(part.err.find("unknown nvRAM part"), std::string::npos);
-    const ToolRun fault = run({"make", folder() + "2", "--fault", "mbef_never_sets=40"});
-    EXPECT_EQ(fault.status, 1);
-    EXPECT_NE(fault.err.find("bad value"), std::string::npos);
+    for (const char* fault : {"mbef_never_sets=40", "lost_mailbox_writes=0,3", "lost_mailbox_writes="}) {
+        const ToolRun bad = run({"make", folder() + "2", "--fault", fault});
+        EXPECT_EQ(bad.status, 1) << fault;
+        EXPECT_NE(bad.err.find("bad value"), std::string::npos) << fault << ": " << bad.err;
+        EXPECT_FALSE(std::filesystem::exists(folder() + "2")) << fault;
+    }
 }
 
 }  // namespace
