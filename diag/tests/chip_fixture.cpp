@@ -2,6 +2,8 @@
 
 #include "diag/chip_search.h"
 #include "diag/state.h"
+#include "machine/sim/default_machine.h"
+#include "machine/sim/description.h"
 
 namespace diag::testing {
 
@@ -11,9 +13,17 @@ void ChipTest::start_over() {
     display = CountingDisplay{};
 }
 
-void ChipTest::open_default_board() {
+void ChipTest::open_default_board(const json& board_faults) {
     start_over();
-    open_default_machine();
+    if (board_faults.empty()) {
+        open_default_machine();
+    } else {
+        json description = json::parse(machine::sim::description_text(machine::sim::default_description()));
+        for (json& device : description.at("devices")) {
+            if (device.at("kind") == "t720x") device["faults"].update(board_faults);
+        }
+        open_machine(description);
+    }
     tampering = std::make_unique<TamperingMachine>(*machine);
 }
 

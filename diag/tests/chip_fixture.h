@@ -19,8 +19,9 @@ inline constexpr std::uint8_t board_devfn = board_slot << 3;
 class ChipTest : public SimTest {
 protected:
     // Each opening starts a test over: a new machine and a new display.
-    // The default machine (its board maps the add-on side).
-    void open_default_board();
+    // The default machine (its board maps the add-on side), the board with
+    // the faults given (as the description names them) if any.
+    void open_default_board(const json& board_faults = json::object());
     // A machine with only the board, `board` holding keys beside kind and
     // slot (addon_ports, faults ...), and `machine_keys` the description's
     // other keys (dma_buffer ...).

@@ -25,14 +25,11 @@ const std::string question = "                      Continue tests? (Y/N)";
 
 class Diagnostics : public ChipTest {
 protected:
-    // Loses the `occurrences` (counted from 1) of byte writes to the
-    // outgoing mailboxes, so that MBEF misses those flags.
-    void lose_mailbox_bytes(std::vector<int> occurrences) {
-        tampering->lose_write = [this, occurrences, count = 0](const PortAccess& w) mutable {
-            if (w.width != 1 || w.port < port(0x00) || w.port >= port(0x10)) return false;
-            ++count;
-            return std::find(occurrences.begin(), occurrences.end(), count) != occurrences.end();
-        };
+    // The default board losing the mailbox writes numbered `occurrences`
+    // (from 1, since power-on; OMB Test 1's 240 byte writes come first in
+    // a run), so that MBEF misses their flags.
+    void open_losing_mailbox_writes(const std::vector<int>& occurrences) {
+        open_default_board({{"lost_mailbox_writes", occurrences}});
     }
 
     // The `count` rows that end with the cursor's, blanks at the right
@@ -117,15 +114,10 @@ TEST_F(Diagnostics, ResetOfTheMailboxFlagsSaysWhenTheyStaySet) {
 }
 
 TEST_F(Diagnostics, FaultsInEachTestAreCountedLoggedAndFailTheSummary) {
-    open_board({{"faults", {{"corrupt_fifo_bytes", {5, 17, 40}}}}});
     // Byte 2 of OMB1 in the first pass and byte 1 of OMB2 in the second
-    // go missing, and so does the whole OMB3 in OMB Test 2.
-    lose_mailbox_bytes({3, 22});
-    auto lose_bytes = tampering->lose_write;
-    tampering->lose_write = [this, lose_bytes, lost = false](const PortAccess& w) mutable {
-        if (w.width == 4 && w.port == port(0x08) && !lost) return lost = true;
-        return lose_bytes(w);
-    };
+    // go missing, and so does the whole OMB3 in OMB Test 2 (OMB1 and OMB2
+    // are written 241st and 242nd).
+    open_board({{"faults", {{"corrupt_fifo_bytes", {5, 17, 40}}, {"lost_mailbox_writes", {3, 22, 243}}}}});
     ASSERT_EQ(run({key::of_char('3'), key::of_char('Y'), key::of_char('y'), key::space, key::of_char('q')}), 1);
 
     EXPECT_EQ(last_rows(screen_at(1), 2),
@@ -141,9 +133,9 @@ TEST_F(Diagnostics, FaultsInEachTestAreCountedLoggedAndFailTheSummary) {
 }
 
 TEST_F(Diagnostics, FirstOmbTest2MismatchEndsThatTest) {
-    open_default_board();
+    // OMB3's double word, the third mailbox write.
+    open_losing_mailbox_writes({3});
     prepare_chip();
-    tampering->lose_write = [this](const PortAccess& w) { return w.width == 4 && w.port == port(0x08); };
     ASSERT_EQ(run_step(omb_test_2), -1);
     const std::uint32_t badr0 = state.target_chip.badr0;
     char omb2[32];
@@ -155,8 +147,7 @@ TEST_F(Diagnostics, FirstOmbTest2MismatchEndsThatTest) {
 }
 
 TEST_F(Diagnostics, SecondRunStartsFromZeroCounts) {
-    open_default_board();
-    lose_mailbox_bytes({1});
+    open_losing_mailbox_writes({1});
     tampering->alter_read = [this, reads = 0](const PortAccess& r) mutable {
         if (r.width == 1 && r.port >= port(0x20) && r.port < port(0x24) && ++reads == 10) return r.value ^ 0xFFu;
         return r.value;
@@ -170,8 +161,7 @@ TEST_F(Diagnostics, SecondRunStartsFromZeroCounts) {
 }
 
 TEST_F(Diagnostics, NoAtTheQuestionEndsTheProgramAtOnce) {
-    open_default_board();
-    lose_mailbox_bytes({1});
+    open_losing_mailbox_writes({1});
     ASSERT_EQ(run({key::of_char('3'), key::f1, key::of_char('x'), key::of_char('N')}), 1);
     EXPECT_EQ(display.keys_left(), 0u);
     EXPECT_EQ(last_rows(display.last(), 1), std::vector<std::string>{question});
@@ -180,17 +170,15 @@ TEST_F(Diagnostics, NoAtTheQuestionEndsTheProgramAtOnce) {
 }
 
 TEST_F(Diagnostics, ExistingLogIsWrittenFromItsStartAndKeepsItsLength) {
-    open_default_board();
+    open_losing_mailbox_writes({7});
     write_file("diagnos.err", std::string(100, 'x'));
-    lose_mailbox_bytes({7});
     ASSERT_EQ(run({key::of_char('3'), key::of_char('y'), key::space, key::of_char('q')}), 1);
     EXPECT_EQ(log_bytes(), "\r\n" + std::string(98, 'x'));
 }
 
 TEST_F(Diagnostics, LogThatCannotBeOpenedIsSaidOnceAndTheRunGoesOn) {
-    open_default_board();
+    open_losing_mailbox_writes({1, 2});
     std::filesystem::create_directory(folder / "diagnos.err");
-    lose_mailbox_bytes({1, 2});
     ASSERT_EQ(run({key::of_char('3'), key::of_char('y'), key::of_char('y'), key::space, key::of_char('q')}), 1);
     const screen::TextScreen& second_error = screen_at(2);
     EXPECT_EQ(rows_holding(second_error, "Error on byte "), 2);

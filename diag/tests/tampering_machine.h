@@ -1,8 +1,8 @@
 #pragma once
 // A machine for tests that passes every call on to a simulated PC, notes
-// the writes and PCI BIOS calls made, and can lose a write or change a read
-// on the way: for faults the simulated chip cannot be told to have, such as
-// a mailbox flag that fails only once.
+// the writes and PCI BIOS calls made, and can change a read on the way:
+// for faults the simulated chip cannot be told to have, such as a FIFO byte
+// that comes out wrong in one run only.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -22,8 +22,6 @@ class TamperingMachine : public machine::Machine {
 public:
     explicit TamperingMachine(machine::Machine& inner) : inner_(inner) {}
 
-    // True to lose the write (after it was noted).
-    std::function<bool(const PortAccess&)> lose_write;
     // Given what the simulated PC answered, the value the program gets.
     std::function<std::uint32_t(const PortAccess&)> alter_read;
 
@@ -44,13 +42,16 @@ public:
     }
     std::uint32_t in32(std::uint16_t port) override { return read(port, 4, inner_.in32(port)); }
     void out8(std::uint16_t port, std::uint8_t value) override {
-        if (write(port, 1, value)) inner_.out8(port, value);
+        writes.push_back({port, 1, value});
+        inner_.out8(port, value);
     }
     void out16(std::uint16_t port, std::uint16_t value) override {
-        if (write(port, 2, value)) inner_.out16(port, value);
+        writes.push_back({port, 2, value});
+        inner_.out16(port, value);
     }
     void out32(std::uint16_t port, std::uint32_t value) override {
-        if (write(port, 4, value)) inner_.out32(port, value);
+        writes.push_back({port, 4, value});
+        inner_.out32(port, value);
     }
     std::uint8_t peek8(std::uint32_t address) override { return inner_.peek8(address); }
     void poke8(std::uint32_t address, std::uint8_t value) override { inner_.poke8(address, value); }
@@ -64,12 +65,6 @@ public:
 private:
     std::uint32_t read(std::uint16_t port, unsigned width, std::uint32_t value) {
         return alter_read ? alter_read({port, width, value}) : value;
-    }
-    // True when the write goes through.
-    bool write(std::uint16_t port, unsigned width, std::uint32_t value) {
-        const PortAccess access{port, width, value};
-        writes.push_back(access);
-        return !(lose_write && lose_write(access));
     }
 
     machine::Machine& inner_;
