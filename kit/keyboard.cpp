@@ -5,7 +5,6 @@
 #include "kit/hot_keys.h"
 #include "kit/kit_error.h"
 #include "kit/kit_state.h"
-#include "screen/headless_display.h"
 #include "screen/keys.h"
 
 namespace kit {
@@ -96,8 +95,7 @@ void clear_key_queue() {
 
 void flush_type_ahead() {
     set_error(err::none);
-    if (!state.display || dynamic_cast<screen::HeadlessDisplay*>(state.display)) return;
-    while (state.display->key_ready()) state.display->read_key();
+    if (state.display) state.display->discard_typed_ahead();
 }
 
 int bind_hot_key(std::uint16_t key, HotKeyHandler handler, std::uint16_t return_code) {

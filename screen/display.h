@@ -16,6 +16,11 @@ public:
     virtual std::uint16_t read_key() = 0;
     virtual bool key_ready() = 0;
     virtual void beep() = 0;
+    // Drops the keys typed ahead of the program, for a prompt whose answer
+    // must not come from an earlier keystroke.
+    virtual void discard_typed_ahead() {
+        while (key_ready()) read_key();
+    }
 };
 
 }  // namespace screen

@@ -32,6 +32,8 @@ public:
     std::uint16_t read_key() override;
     bool key_ready() override { return !keys_.empty(); }
     void beep() override { ++beeps_; }
+    // A script's keys answer the waits in turn: none was typed ahead.
+    void discard_typed_ahead() override {}
 
     // The screen as last presented.
     const TextScreen& last() const { return last_; }
