@@ -6,8 +6,8 @@
 #include "builder/colours.h"
 #include "builder/shell.h"
 #include "kit/hot_keys.h"
-#include "kit/kit_state.h"
 #include "kit/prompts.h"
+#include "kit/video.h"
 #include "kit/window.h"
 
 namespace builder {
@@ -32,8 +32,7 @@ static_assert(prompt_text.size() == prompt_blanks.size());
 void add_shadow() { kit::draw_window_shadow(colour_shadow); }
 
 void press_a_key(int row) {
-    const kit::Window* window = kit::active_window();
-    const std::uint8_t background = window ? static_cast<std::uint8_t>(window->window_attr & 0xF0) : 0;
+    const std::uint8_t background = static_cast<std::uint8_t>(kit::active_window_attribute().value_or(0) & 0xF0);
     kit::print_centred(row, static_cast<std::uint8_t>(background | 0x8E), prompt_text);
     kit::hide_cursor();
     kit::wait_any_key();

@@ -73,6 +73,9 @@ int print_on_border(std::string_view text, int where, int column, std::uint8_t a
 
 // The active window's writing colour.
 int set_text_colour(std::uint8_t attr);
+// The attribute the active window's interior was opened with; none without
+// an active window.
+std::optional<std::uint8_t> active_window_attribute();
 int move_cursor_in_window(int row, int column);
 // The active window's cursor, interior coordinates; false with no window.
 bool read_cursor_in_window(int& row, int& column);

@@ -67,6 +67,12 @@ int set_text_colour(std::uint8_t attr) {
     return set_error(err::none);
 }
 
+std::optional<std::uint8_t> active_window_attribute() {
+    const Window* w = active_window();
+    if (!w) return std::nullopt;
+    return w->window_attr;
+}
+
 int move_cursor_in_window(int row, int column) {
     Window* w = active_window();
     if (!w) return set_error(err::no_active_window);
