@@ -106,6 +106,10 @@ std::optional<MachineDescription> read_description(const std::filesystem::path& 
 // The JSON text of a description, as parse_description reads it back.
 std::string description_text(const MachineDescription& description);
 
+// The faults switched on, as t720x-sim's --fault options give them
+// ("fifo_never_empty lost_mailbox_writes=3,22"); empty when there are none.
+std::string board_faults_text(const BoardFaults& faults);
+
 // The default nvRAM file name of a board at `location`.
 std::string default_nvram_file_name(const PciLocation& location);
 

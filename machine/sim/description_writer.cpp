@@ -101,14 +101,7 @@ const char* misplacement_name(Badr0Misplacement m) {
     return "none";
 }
 
-ordered_json board_json(const BoardDescription& b) {
-    ordered_json j;
-    j["kind"] = "t720x";
-    put_location(j, b.location);
-    j["nvram"] = {{"part", b.part}, {"file", b.nvram_file.string()}};
-    j["addon_ports"] = b.addon_ports;
-    j["badr0"] = badr0_name(b.badr0);
-    const BoardFaults& f = b.faults;
+ordered_json faults_json(const BoardFaults& f) {
     ordered_json faults;
     faults["nvram_stuck_busy"] = f.nvram_stuck_busy;
     faults["nvram_write_protected"] = f.nvram_write_protected;
@@ -119,11 +112,44 @@ ordered_json board_json(const BoardDescription& b) {
     faults["fifo_never_empty"] = f.fifo_never_empty;
     faults["badr0_misplaced"] = misplacement_name(f.badr0_misplaced);
     faults["hidden_from_search"] = f.hidden_from_search;
-    j["faults"] = faults;
+    return faults;
+}
+
+ordered_json board_json(const BoardDescription& b) {
+    ordered_json j;
+    j["kind"] = "t720x";
+    put_location(j, b.location);
+    j["nvram"] = {{"part", b.part}, {"file", b.nvram_file.string()}};
+    j["addon_ports"] = b.addon_ports;
+    j["badr0"] = badr0_name(b.badr0);
+    j["faults"] = faults_json(b.faults);
     return j;
 }
 
 }  // namespace
+
+std::string board_faults_text(const BoardFaults& faults) {
+    std::string text;
+    const ordered_json all = faults_json(faults);
+    for (const auto& [name, value] : all.items()) {
+        std::string entry;
+        if (value.is_boolean()) {
+            if (!value.get<bool>()) continue;
+            entry = name;
+        } else if (value.is_array()) {
+            if (value.empty()) continue;
+            entry = name + "=";
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                entry += (i > 0 ? "," : "") + std::to_string(value[i].get<std::uint32_t>());
+            }
+        } else if (value.is_string()) {
+            if (value.get<std::string>() == "none") continue;
+            entry = name + "=" + value.get<std::string>();
+        }
+        text += (text.empty() ? "" : " ") + entry;
+    }
+    return text;
+}
 
 std::string description_text(const MachineDescription& d) {
     ordered_json j;

@@ -148,6 +148,8 @@ int show_machine(const std::filesystem::path& description, std::ostream& out, st
             }
             out << "\n";
             if (board->addon_ports) out << "    add-on side at 300h-33Fh, 718h, 71Ch\n";
+            const std::string faults = board_faults_text(board->faults);
+            if (!faults.empty()) out << "    faults: " << faults << "\n";
         }
     }
     return 0;

@@ -52,6 +52,7 @@ TEST_F(T720xSimTool, MakesAndShowsTheDefaultMachine) {
                              "    add-on side at 300h-33Fh, 718h, 71Ch"}) {
         EXPECT_NE(shown.out.find(line), std::string::npos) << line << "\n" << shown.out;
     }
+    EXPECT_EQ(shown.out.find("faults:"), std::string::npos) << shown.out;
     EXPECT_EQ(run({"make", folder()}).status, 1) << "an existing machine is not overwritten";
 }
 
@@ -73,6 +74,12 @@ TEST_F(T720xSimTool, MakesABoardWithAChosenPartAndFaults) {
     EXPECT_TRUE(d->bios.wrong_signature);
     EXPECT_EQ(d->dma_buffer, 0x30002u);
     EXPECT_EQ(std::filesystem::file_size(nvram()), 65536u);
+    // show names the faults the way --fault gives them; the default board has none.
+    const ToolRun shown = run({"show", "-m", description()});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("    faults: nvram_stuck_busy mbef_never_sets=3,7 lost_mailbox_writes=3,22\n"),
+              std::string::npos)
+        << shown.out;
 }
 
 TEST_F(T720xSimTool, EditsAnExistingMachine) {
