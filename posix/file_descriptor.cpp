@@ -1,0 +1,49 @@
+#include "posix/file_descriptor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace posix {
+
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+int FileDescriptor::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+Result<> FileDescriptor::close() {
+    const int fd = release();
+    if (fd < 0) return success();
+    // The descriptor is gone whatever close says; EINTR is not retried.
+    if (::close(fd) != 0 && errno != EINTR) return failure(std::strerror(errno));
+    return success();
+}
+
+std::string system_message(const std::filesystem::path& path, int error_number) {
+    return path.string() + ": " + std::strerror(error_number);
+}
+
+Result<FileDescriptor> open_file(const std::filesystem::path& path, int flags, mode_t mode) {
+    for (;;) {
+        const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+        if (fd >= 0) return FileDescriptor(fd);
+        if (errno != EINTR) return failure(system_message(path, errno));
+    }
+}
+
+}  // namespace posix

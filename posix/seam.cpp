@@ -1,0 +1,13 @@
+#include "posix/seam.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace posix {
+
+Seam& seam() {
+    static Seam live{::write, ::rename, ::unlink};
+    return live;
+}
+
+}  // namespace posix
