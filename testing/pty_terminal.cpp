@@ -1,4 +1,4 @@
-#include "pty_terminal.h"
+#include "testing/pty_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace screen::testing {
+namespace test_support {
 
 struct PtyCallbacks {
     static int settermprop(VTermProp prop, VTermValue* val, void* user) {
@@ -297,4 +297,4 @@ termios PtyTerminal::modes() const {
     return t;
 }
 
-}  // namespace screen::testing
+}  // namespace test_support

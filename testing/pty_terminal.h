@@ -14,7 +14,7 @@
 struct VTerm;
 struct VTermScreen;
 
-namespace screen::testing {
+namespace test_support {
 
 struct CellColour {
     int foreground = -1;  // palette index 0-15, -1 for the terminal's default
@@ -99,4 +99,4 @@ private:
     friend struct PtyCallbacks;
 };
 
-}  // namespace screen::testing
+}  // namespace test_support

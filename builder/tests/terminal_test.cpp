@@ -7,11 +7,11 @@
 #include <fstream>
 #include <string>
 
-#include "pty_terminal.h"
+#include "testing/pty_terminal.h"
 #include "screen/keys.h"
 
-using screen::testing::ExitResult;
-using screen::testing::PtyTerminal;
+using test_support::ExitResult;
+using test_support::PtyTerminal;
 namespace key = screen::key;
 
 namespace {

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "pty_terminal.h"
+#include "testing/pty_terminal.h"
 #include "screen/keys.h"
 
-using screen::testing::PtyTerminal;
+using test_support::PtyTerminal;
 namespace key = screen::key;
 
 namespace {
@@ -58,7 +58,7 @@ TEST_F(PcidiagTerminal, StartsThroughTheScanToTheMainMenuAndQuits) {
     EXPECT_EQ(t.cursor_col(), 34);
 
     t.send_key(key::of_char('q'));
-    const screen::testing::ExitResult end = t.wait_exit();
+    const test_support::ExitResult end = t.wait_exit();
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 1);
 }
@@ -87,7 +87,7 @@ TEST_F(PcidiagTerminal, RunsAWholeDiagnosticsPassAndReturnsToTheMenu) {
     t.settle();
     EXPECT_FALSE(t.contains("Total Diagnostic Errors"));
     t.send_key(key::of_char('q'));
-    const screen::testing::ExitResult end = t.wait_exit();
+    const test_support::ExitResult end = t.wait_exit();
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 1);
 }
@@ -96,7 +96,7 @@ TEST_F(PcidiagTerminal, UnopenableMachineIsOneLineBeforeAnyScreen) {
     PtyTerminal::Options o = options();
     o.env = {{"T720X_MACHINE", (folder / "missing.json").string()}};
     PtyTerminal t(o);
-    const screen::testing::ExitResult end = t.wait_exit();
+    const test_support::ExitResult end = t.wait_exit();
     EXPECT_TRUE(end.exited);
     EXPECT_NE(end.status, 0);
     EXPECT_TRUE(t.contains("pcidiag: ")) << t.screen_text();

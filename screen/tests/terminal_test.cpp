@@ -4,11 +4,11 @@
 
 #include <csignal>
 
-#include "pty_terminal.h"
+#include "testing/pty_terminal.h"
 #include "screen/cp437.h"
 #include "screen/keys.h"
 
-using screen::testing::PtyTerminal;
+using test_support::PtyTerminal;
 namespace key = screen::key;
 
 namespace {
