@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "builder/colours.h"
-#include "builder/display_image.h"
+#include "builder/display_image_command.h"
 #include "builder/shell.h"
 #include "builder/state.h"
 #include "kit/help.h"

@@ -28,7 +28,7 @@ constexpr std::uint8_t help_reference_bar_colour = 0x74;
 constexpr std::uint32_t memory_reserve = 10240;
 // The smallest free memory that leaves the block room for the first 128
 // bytes of an image.
-constexpr std::uint32_t memory_needed = memory_reserve + initial_valid_length;
+constexpr std::uint32_t memory_needed = memory_reserve + core::initial_valid_length;
 
 void save_screen() {
     kit::read_cursor_position(state.saved_cursor_row, state.saved_cursor_column);
@@ -77,7 +77,7 @@ void promkit_main(screen::Display& display, machine::Machine& machine, int argc,
     bind_quit_key();
     set_up_help();
     allocate_content();
-    state.ConfigImage = default_image;
+    state.ConfigImage = core::default_image;
     read_command_line(argc, argv);
     draw_screen_frame();
     // The device scan fills PciDeviceTable here once device discovery is
