@@ -64,14 +64,33 @@ void allocate_content() {
     }
 }
 
+// One run's hold on the global state. It starts the state afresh on the
+// caller's display and machine and, on every way out of the run (the
+// ProgramExit that ends it, or anything else thrown), lets go of what the
+// state does not own: the kit's screen copy, freed here while the kit is
+// certainly still there, and the caller's display and machine. What the
+// run leaves for its caller (image, content block, exit message) stays.
+class RunScope {
+public:
+    RunScope(screen::Display& display, machine::Machine& machine) {
+        reset_state();
+        state.display = &display;
+        state.machine = &machine;
+        kit::attach_display(display);
+    }
+    ~RunScope() {
+        state.saved_screen.reset();
+        state.display = nullptr;
+        state.machine = nullptr;
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+};
+
 }  // namespace
 
 void promkit_main(screen::Display& display, machine::Machine& machine, int argc, const char* const* argv) {
-    reset_state();
-    state.display = &display;
-    state.machine = &machine;
-    kit::attach_display(display);
-
+    const RunScope run(display, machine);
     kit::init_video();
     save_screen();
     bind_quit_key();
