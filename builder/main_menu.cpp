@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "builder/colours.h"
+#include "builder/device_transfer.h"
 #include "builder/display_image_command.h"
 #include "builder/help_categories.h"
 #include "builder/shell.h"
@@ -44,7 +45,7 @@ void main_menu() {
                    help::save_memory_image);
     kit::menu_item(5, 10, "Edit Memory Image", 'E', item::edit, 0, not_available_yet("Edit Memory Image"), 0,
                    help::edit_memory_image);
-    kit::menu_item(7, 10, "Write to Device", 'W', item::write, 0, not_available_yet("Write to Device"), 0,
+    kit::menu_item(7, 10, "Write to Device", 'W', item::write, 0, write_to_device, 0,
                    help::write_to_device);
     kit::menu_item(9, 10, "Display Memory Image", 'D', item::display, 0, display_image, 0,
                    help::display_memory_image);
