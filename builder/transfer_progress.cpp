@@ -14,7 +14,7 @@ namespace {
 
 constexpr int window_top = 10;
 constexpr int window_left = 22;
-constexpr int window_bottom = 14;
+constexpr int window_bottom = 15;
 constexpr int window_right = 57;
 
 constexpr int count_row = 1;
