@@ -4,7 +4,7 @@
 // writes, with the statuses and carry flag of the PCI BIOS Specification.
 #include "machine/machine.h"
 #include "machine/sim/description.h"
-#include "machine/sim/pci_bus.h"
+#include "machine/sim/bus/pci_bus.h"
 
 namespace machine::sim {
 

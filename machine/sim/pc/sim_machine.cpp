@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "machine/sim/description.h"
-#include "machine/sim/generic_device.h"
+#include "machine/sim/bus/generic_device.h"
 #include "machine/sim/machine_lock.h"
-#include "machine/sim/nvram_part.h"
+#include "machine/sim/nvram/nvram_part.h"
 #include "machine/sim/pci_bios.h"
-#include "machine/sim/pci_bus.h"
-#include "machine/sim/sim_time.h"
-#include "machine/sim/t720x_chip.h"
+#include "machine/sim/bus/pci_bus.h"
+#include "machine/sim/pc/sim_time.h"
+#include "machine/sim/chip/t720x_chip.h"
 
 namespace machine::sim {
 

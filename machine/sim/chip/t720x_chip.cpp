@@ -1,4 +1,4 @@
-#include "machine/sim/t720x_chip.h"
+#include "machine/sim/chip/t720x_chip.h"
 
 #include <algorithm>
 #include <optional>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "machine/sim/nvram_part.h"
+#include "machine/sim/nvram/nvram_part.h"
 
 namespace machine::sim {
 

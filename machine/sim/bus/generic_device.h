@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "machine/sim/pci_function.h"
+#include "machine/sim/bus/pci_function.h"
 
 namespace machine::sim {
 

@@ -1,4 +1,4 @@
-#include "machine/sim/config_space.h"
+#include "machine/sim/bus/config_space.h"
 
 namespace machine::sim {
 

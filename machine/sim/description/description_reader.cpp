@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "machine/sim/description.h"
-#include "machine/sim/nvram_part.h"
+#include "machine/sim/nvram/nvram_part.h"
 
 namespace machine::sim {
 

@@ -1,7 +1,7 @@
 // The add-on side of the chip, as a board that maps it shows it at I/O
 // 300h-33Fh: the mailboxes seen from the other end, the add-on FIFO port,
 // the shared bus-master address registers and the add-on status.
-#include "machine/sim/t720x_chip.h"
+#include "machine/sim/chip/t720x_chip.h"
 
 namespace machine::sim {
 

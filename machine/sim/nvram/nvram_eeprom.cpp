@@ -1,4 +1,4 @@
-#include "machine/sim/nvram_eeprom.h"
+#include "machine/sim/nvram/nvram_eeprom.h"
 
 namespace machine::sim {
 

@@ -1,4 +1,4 @@
-#include "machine/sim/dword_fifo.h"
+#include "machine/sim/chip/dword_fifo.h"
 
 namespace machine::sim {
 

@@ -1,4 +1,4 @@
-#include "machine/sim/chip_config.h"
+#include "machine/sim/chip/chip_config.h"
 
 #include "build_settings.h"
 

@@ -1,5 +1,5 @@
 // The PCI side of the chip: the 16 operation registers behind BADR0.
-#include "machine/sim/t720x_chip.h"
+#include "machine/sim/chip/t720x_chip.h"
 
 namespace machine::sim {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "machine/sim/pci_function.h"
+#include "machine/sim/bus/pci_function.h"
 
 namespace machine::sim {
 

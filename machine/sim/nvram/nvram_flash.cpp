@@ -1,4 +1,4 @@
-#include "machine/sim/nvram_flash.h"
+#include "machine/sim/nvram/nvram_flash.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "machine/sim/nvram_file.h"
-#include "machine/sim/nvram_part.h"
+#include "machine/sim/nvram/nvram_part.h"
 #include "machine/sim/sim_machine.h"
 
 namespace machine::sim {

@@ -1,4 +1,4 @@
-#include "machine/sim/sim_time.h"
+#include "machine/sim/pc/sim_time.h"
 
 namespace machine::sim {
 

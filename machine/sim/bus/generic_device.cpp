@@ -1,4 +1,4 @@
-#include "machine/sim/generic_device.h"
+#include "machine/sim/bus/generic_device.h"
 
 namespace machine::sim {
 

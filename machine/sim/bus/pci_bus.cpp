@@ -1,4 +1,4 @@
-#include "machine/sim/pci_bus.h"
+#include "machine/sim/bus/pci_bus.h"
 
 #include <algorithm>
 

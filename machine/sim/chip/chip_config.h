@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "machine/sim/config_space.h"
+#include "machine/sim/bus/config_space.h"
 #include "machine/sim/description.h"
 
 namespace machine::sim {

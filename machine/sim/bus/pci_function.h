@@ -3,7 +3,7 @@
 // it answers on I/O ports and memory addresses.
 #include <cstdint>
 
-#include "machine/sim/config_space.h"
+#include "machine/sim/bus/config_space.h"
 #include "machine/sim/description.h"
 
 namespace machine::sim {

@@ -1,7 +1,7 @@
-#include "machine/sim/nvram_part.h"
+#include "machine/sim/nvram/nvram_part.h"
 
-#include "machine/sim/nvram_eeprom.h"
-#include "machine/sim/nvram_flash.h"
+#include "machine/sim/nvram/nvram_eeprom.h"
+#include "machine/sim/nvram/nvram_flash.h"
 
 namespace machine::sim {
 

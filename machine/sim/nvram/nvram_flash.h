@@ -6,7 +6,7 @@
 // give toggling data and loads are ignored.
 #include <vector>
 
-#include "machine/sim/nvram_part.h"
+#include "machine/sim/nvram/nvram_part.h"
 
 namespace machine::sim {
 

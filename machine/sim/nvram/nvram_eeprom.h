@@ -2,7 +2,7 @@
 // A serial EEPROM of the 24Cxx kind. After taking a byte it spends its
 // internal write cycle deaf to every command: a byte sent then is lost and
 // a read then finds nobody answering (the bus reads FFh).
-#include "machine/sim/nvram_part.h"
+#include "machine/sim/nvram/nvram_part.h"
 
 namespace machine::sim {
 

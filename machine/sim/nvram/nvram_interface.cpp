@@ -1,4 +1,4 @@
-#include "machine/sim/nvram_interface.h"
+#include "machine/sim/nvram/nvram_interface.h"
 
 namespace machine::sim {
 
