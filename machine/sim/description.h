@@ -9,6 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "machine/pci_bios_emulation.h"
+
 namespace machine::sim {
 
 struct PciLocation {
@@ -20,16 +22,9 @@ struct PciLocation {
     friend bool operator==(const PciLocation&, const PciLocation&) = default;
 };
 
-struct BiosDescription {
-    bool present = true;
-    std::uint8_t hardware_mechanism = 0x01;
-    std::uint8_t level_major = 0x02;  // BCD
-    std::uint8_t level_minor = 0x10;  // BCD
+// The BIOS's own behaviour, and the last bus its buses end at.
+struct BiosDescription : machine::PciBiosBehaviour {
     std::uint8_t last_bus = 0;
-    bool carry_set = false;
-    bool carry_set_everywhere = false;
-    bool wrong_signature = false;
-    bool bad_status = false;
 };
 
 struct BarDescription {

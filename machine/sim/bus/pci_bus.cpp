@@ -67,13 +67,6 @@ PciFunction* PciBus::find(std::uint8_t bus, std::uint8_t devfn) const {
     return nullptr;
 }
 
-bool PciBus::reachable(const PciFunction& f) const {
-    const PciLocation& l = f.location();
-    if (l.function == 0) return true;
-    const PciFunction* first = find(l.bus, static_cast<std::uint8_t>(l.slot << 3));
-    return first != nullptr && (first->config().bytes[reg::header_type] & 0x80) != 0;
-}
-
 void assign_resources(PciBus& bus, const std::vector<PinnedBar>& pinned) {
     Allocator allocator;
     for (const auto& f : bus.functions()) {

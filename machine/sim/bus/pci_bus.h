@@ -17,10 +17,6 @@ public:
     // Every function in bus, device, function order.
     const std::vector<std::unique_ptr<PciFunction>>& functions() const { return functions_; }
 
-    // Whether a configuration search reaches `f`: functions above 0 only
-    // on a device whose function 0 says it has more (header type bit 7).
-    bool reachable(const PciFunction& f) const;
-
 private:
     std::vector<std::unique_ptr<PciFunction>> functions_;
 };

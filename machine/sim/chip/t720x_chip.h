@@ -8,10 +8,10 @@
 #include <memory>
 #include <span>
 
+#include "machine/sim/bus/pci_function.h"
 #include "machine/sim/chip/chip_config.h"
 #include "machine/sim/chip/dword_fifo.h"
 #include "machine/sim/nvram/nvram_interface.h"
-#include "machine/sim/bus/pci_function.h"
 #include "machine/sim/pc/sim_time.h"
 
 namespace machine::sim {

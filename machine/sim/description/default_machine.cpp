@@ -10,8 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "machine/sim/nvram_file.h"
 #include "machine/sim/nvram/nvram_part.h"
+#include "machine/sim/nvram_file.h"
 #include "machine/sim/sim_machine.h"
 
 namespace machine::sim {

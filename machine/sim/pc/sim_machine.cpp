@@ -2,14 +2,15 @@
 
 #include <vector>
 
-#include "machine/sim/description.h"
+#include "machine/pci_bios_emulation.h"
+#include "machine/sim/bus/bus_config_source.h"
 #include "machine/sim/bus/generic_device.h"
+#include "machine/sim/bus/pci_bus.h"
+#include "machine/sim/chip/t720x_chip.h"
+#include "machine/sim/description.h"
 #include "machine/sim/machine_lock.h"
 #include "machine/sim/nvram/nvram_part.h"
-#include "machine/sim/pci_bios.h"
-#include "machine/sim/bus/pci_bus.h"
 #include "machine/sim/pc/sim_time.h"
-#include "machine/sim/chip/t720x_chip.h"
 
 namespace machine::sim {
 
@@ -24,7 +25,7 @@ constexpr std::uint32_t one_megabyte = 0x100000;
 class SimMachine final : public machine::Machine {
 public:
     SimMachine(std::unique_ptr<MachineLock> lock, const MachineDescription& d)
-        : lock_(std::move(lock)), ram_(video_end, 0), bios_(d.bios, bus_), free_memory_(d.free_memory),
+        : lock_(std::move(lock)), ram_(video_end, 0), source_(bus_, d.bios.last_bus), bios_(d.bios, source_), free_memory_(d.free_memory),
           dma_first_(d.dma_buffer), dma_next_(d.dma_buffer) {}
 
     VirtualClock& clock() { return clock_; }
@@ -112,7 +113,8 @@ private:
     VirtualClock clock_;
     std::vector<std::uint8_t> ram_;
     PciBus bus_;
-    PciBios bios_;
+    BusConfigSource source_;
+    machine::PciBiosEmulation bios_;
     std::uint32_t free_memory_;
     std::uint32_t dma_first_;
     std::uint32_t dma_next_;

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "machine/sim/description.h"
 #include "machine/sim/default_machine.h"
+#include "machine/sim/description.h"
 #include "machine/sim/tests/sim_fixture.h"
 
 namespace machine::sim::testing {
