@@ -94,7 +94,8 @@ void PciBiosEmulation::find_device(Regs& regs) {
         return;
     }
     const std::uint32_t ids = std::uint32_t{device} << 16 | vendor;
-    report_found(regs, search(regs.si(), [&](PciAddress at) { return source_.read(at, vendor_id_register, 4) == ids; }));
+    report_found(regs,
+                 search(regs.si(), [&](PciAddress at) { return source_.read(at, vendor_id_register, 4) == ids; }));
 }
 
 void PciBiosEmulation::find_class_code(Regs& regs) {

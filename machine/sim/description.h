@@ -2,7 +2,6 @@
 // A machine description as read from its JSON file (format in README.md).
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "machine/pci_bios_emulation.h"
+#include "posix/result.h"
 
 namespace machine::sim {
 
@@ -91,12 +91,12 @@ struct MachineDescription {
     std::vector<BoardDescription> boards;
 };
 
-// Parses description text. On failure returns nullopt and the problem
-// (without the file name) in `problem`.
-std::optional<MachineDescription> parse_description(const std::string& text, std::string& problem);
+// Parses description text; on failure the message is the problem, without
+// a file name.
+posix::Result<MachineDescription> parse_description(const std::string& text);
 
 // Reads a description file; the message names the file.
-std::optional<MachineDescription> read_description(const std::filesystem::path& path, std::string& error);
+posix::Result<MachineDescription> read_description(const std::filesystem::path& path);
 
 // The JSON text of a description, as parse_description reads it back.
 std::string description_text(const MachineDescription& description);

@@ -43,7 +43,9 @@ public:
     std::vector<PciAddress> functions() const override {
         std::vector<PciAddress> out;
         for (const auto& [k, space] : spaces_) {
-            if (unlisted.count(k) == 0) out.push_back({static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k)});
+            if (unlisted.count(k) == 0) {
+                out.push_back({static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k)});
+            }
         }
         return out;
     }

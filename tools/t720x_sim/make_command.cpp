@@ -121,15 +121,17 @@ int make_machine(const std::filesystem::path& folder, const MakeOptions& options
     }
     try {
         std::filesystem::create_directories(folder);
-        std::string error;
-        const auto lock = MachineLock::take(description, error);
-        if (!lock) {
-            err << "t720x-sim: " << error << "\n";
-            return 1;
-        }
-        write_machine(folder, d);
     } catch (const std::exception& e) {
         err << "t720x-sim: " << e.what() << "\n";
+        return 1;
+    }
+    const auto lock = MachineLock::take(description);
+    if (!lock) {
+        err << "t720x-sim: " << lock.error() << "\n";
+        return 1;
+    }
+    if (auto written = write_machine(folder, d); !written) {
+        err << "t720x-sim: " << written.error() << "\n";
         return 1;
     }
     out << description.string() << "\n";
@@ -143,15 +145,14 @@ int edit_machine(const std::filesystem::path& description, std::optional<unsigne
             << " can be rewritten in place\n";
         return 1;
     }
-    std::string error;
-    const auto lock = MachineLock::take(description, error);
+    const auto lock = MachineLock::take(description);
     if (!lock) {
-        err << "t720x-sim: " << error << "\n";
+        err << "t720x-sim: " << lock.error() << "\n";
         return 1;
     }
-    auto d = read_description(description, error);
+    auto d = read_description(description);
     if (!d) {
-        err << "t720x-sim: " << error << "\n";
+        err << "t720x-sim: " << d.error() << "\n";
         return 1;
     }
     // Options for the BIOS or the bus-master buffer alone need no board.
@@ -160,17 +161,16 @@ int edit_machine(const std::filesystem::path& description, std::optional<unsigne
     BoardDescription unused;
     BoardDescription* board = for_board ? choose_board(*d, description, slot, err) : &unused;
     if (board == nullptr) return 1;
+    std::string error;
     if (!apply_make_options(*d, *board, options, error)) {
         err << "t720x-sim: " << error << "\n";
         return 1;
     }
-    try {
-        // A part of another size keeps its old contents file only if that
-        // file fits it; writing refuses one of the wrong length, and the
-        // description is written after the nvRAM files, so nothing changes.
-        write_machine(description.parent_path(), *d);
-    } catch (const std::exception& e) {
-        err << "t720x-sim: " << e.what() << "\n";
+    // A part of another size keeps its old contents file only if that file
+    // fits it; writing refuses one of the wrong length, and the description
+    // is written after the nvRAM files, so nothing changes.
+    if (auto written = write_machine(description.parent_path(), *d); !written) {
+        err << "t720x-sim: " << written.error() << "\n";
         return 1;
     }
     out << description.string() << "\n";

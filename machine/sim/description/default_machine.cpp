@@ -1,18 +1,15 @@
 #include "machine/sim/default_machine.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <stdexcept>
+#include <string>
 
 #include "machine/sim/nvram/nvram_part.h"
 #include "machine/sim/nvram_file.h"
 #include "machine/sim/sim_machine.h"
+#include "posix/replace_file.h"
 
 namespace machine::sim {
 
@@ -30,25 +27,19 @@ GenericDescription generic(std::uint8_t slot, std::uint16_t device, std::uint8_t
     return g;
 }
 
-void write_file_atomically(const std::filesystem::path& path, const std::string& text) {
-    std::string temp = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw std::runtime_error(path.string() + ": cannot write: " + std::strerror(errno));
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = ::fchmod(fd, 0644) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        ::unlink(temp.c_str());
-        throw std::runtime_error(path.string() + ": cannot write: " + why);
-    }
+// The system's reason at the end of a "PATH: reason" message.
+std::string reason_of(const std::string& message) {
+    const auto colon = message.rfind(": ");
+    return colon == std::string::npos ? message : message.substr(colon + 2);
+}
+
+// The new text goes to a temporary file beside the old one and is renamed
+// into place, so a reader never sees half a description.
+posix::Result<> write_file_atomically(const std::filesystem::path& path, const std::string& text) {
+    const auto failed = posix::replace_file(path, text, posix::Backup::none, 0644);
+    if (!failed) return posix::success();
+    if (!failed->temporary.empty()) ::unlink(failed->temporary.c_str());
+    return posix::failure(path.string() + ": cannot write: " + reason_of(failed->message));
 }
 
 }  // namespace
@@ -72,22 +63,24 @@ MachineDescription default_description() {
     return d;
 }
 
-std::filesystem::path write_machine(const std::filesystem::path& folder, const MachineDescription& description) {
+posix::Result<std::filesystem::path> write_machine(const std::filesystem::path& folder,
+                                                   const MachineDescription& description) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) throw std::runtime_error(folder.string() + ": cannot make the folder: " + ec.message());
+    if (ec) return posix::failure(folder.string() + ": cannot make the folder: " + ec.message());
     const std::filesystem::path path = folder / description_file_name;
     for (const BoardDescription& b : description.boards) {
         const NvramPartInfo* info = find_nvram_part(b.part);
         if (info == nullptr) continue;
-        std::string error;
-        if (!NvramFile::open(nvram_path(path, b), info->size, error)) throw std::runtime_error(error);
+        if (auto file = NvramFile::open(nvram_path(path, b), info->size); !file) return posix::failure(file.error());
     }
-    write_file_atomically(path, description_text(description));
+    if (auto written = write_file_atomically(path, description_text(description)); !written) {
+        return posix::failure(written.error());
+    }
     return path;
 }
 
-std::filesystem::path write_default_machine(const std::filesystem::path& folder) {
+posix::Result<std::filesystem::path> write_default_machine(const std::filesystem::path& folder) {
     return write_machine(folder, default_description());
 }
 

@@ -333,43 +333,33 @@ std::string position_of(const std::string& text, std::size_t byte) {
 
 }  // namespace
 
-std::optional<MachineDescription> parse_description(const std::string& text, std::string& problem) {
+posix::Result<MachineDescription> parse_description(const std::string& text) {
     json j;
     try {
         j = json::parse(text);
     } catch (const json::parse_error& e) {
-        problem = "not valid JSON (" + position_of(text, e.byte == 0 ? 0 : e.byte - 1) + ")";
-        return std::nullopt;
+        return posix::failure("not valid JSON (" + position_of(text, e.byte == 0 ? 0 : e.byte - 1) + ")");
     } catch (const json::exception&) {
         // A number too large for any JSON number type.
-        problem = "not valid JSON (a number out of range)";
-        return std::nullopt;
+        return posix::failure("not valid JSON (a number out of range)");
     }
     try {
         return read_machine(j);
     } catch (const Problem& p) {
-        problem = p.text;
+        return posix::failure(p.text);
     } catch (const json::exception& e) {
-        problem = std::string("unexpected value: ") + e.what();
+        return posix::failure(std::string("unexpected value: ") + e.what());
     }
-    return std::nullopt;
 }
 
-std::optional<MachineDescription> read_description(const std::filesystem::path& path, std::string& error) {
+posix::Result<MachineDescription> read_description(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path.string() + ": cannot open machine description";
-        return std::nullopt;
-    }
+    if (!in) return posix::failure(path.string() + ": cannot open machine description");
     std::ostringstream content;
     content << in.rdbuf();
-    if (in.bad()) {
-        error = path.string() + ": cannot read machine description";
-        return std::nullopt;
-    }
-    std::string problem;
-    auto d = parse_description(content.str(), problem);
-    if (!d) error = path.string() + ": " + problem;
+    if (in.bad()) return posix::failure(path.string() + ": cannot read machine description");
+    auto d = parse_description(content.str());
+    if (!d) return posix::failure(path.string() + ": " + d.error());
     return d;
 }
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -15,29 +14,26 @@ std::filesystem::path lock_path(const std::filesystem::path& description) {
     return p;
 }
 
-std::unique_ptr<MachineLock> MachineLock::take(const std::filesystem::path& description, std::string& error) {
+posix::Result<MachineLock> MachineLock::take(const std::filesystem::path& description) {
     const std::filesystem::path path = lock_path(description);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        error = path.string() + ": cannot make the machine's lock file: " + std::strerror(errno);
-        return nullptr;
+    // open(2) itself: the message needs the system's reason on its own.
+    posix::FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!fd.valid()) {
+        return posix::failure(path.string() + ": cannot make the machine's lock file: " + std::strerror(errno));
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int e = errno;
-        ::close(fd);
-        if (e == EWOULDBLOCK) {
-            error = description.string() + ": the machine is in use by another program";
-        } else {
-            error = path.string() + ": cannot lock the machine: " + std::strerror(e);
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return posix::failure(description.string() + ": the machine is in use by another program");
         }
-        return nullptr;
+        return posix::failure(path.string() + ": cannot lock the machine: " + std::strerror(errno));
     }
-    return std::unique_ptr<MachineLock>(new MachineLock(fd));
+    return MachineLock(std::move(fd));
 }
 
 MachineLock::~MachineLock() {
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
+    // The lock belongs to the open file, which a forked child shares;
+    // unlocking lets the machine go for all of them.
+    if (fd_.valid()) ::flock(fd_.get(), LOCK_UN);
 }
 
 }  // namespace machine::sim

@@ -24,9 +24,9 @@ constexpr std::uint32_t one_megabyte = 0x100000;
 
 class SimMachine final : public machine::Machine {
 public:
-    SimMachine(std::unique_ptr<MachineLock> lock, const MachineDescription& d)
-        : lock_(std::move(lock)), ram_(video_end, 0), source_(bus_, d.bios.last_bus), bios_(d.bios, source_), free_memory_(d.free_memory),
-          dma_first_(d.dma_buffer), dma_next_(d.dma_buffer) {}
+    SimMachine(MachineLock lock, const MachineDescription& d)
+        : lock_(std::move(lock)), ram_(video_end, 0), source_(bus_, d.bios.last_bus), bios_(d.bios, source_),
+          free_memory_(d.free_memory), dma_first_(d.dma_buffer), dma_next_(d.dma_buffer) {}
 
     VirtualClock& clock() { return clock_; }
     PciBus& bus() { return bus_; }
@@ -109,7 +109,7 @@ private:
 
     // Declared first so that it is released last, after the nvRAM files
     // have been closed.
-    std::unique_ptr<MachineLock> lock_;
+    MachineLock lock_;
     VirtualClock clock_;
     std::vector<std::uint8_t> ram_;
     PciBus bus_;
@@ -122,20 +122,20 @@ private:
 
 }  // namespace
 
-std::unique_ptr<machine::Machine> open_sim_machine(const std::filesystem::path& description, std::string& error) {
-    const auto d = read_description(description, error);
-    if (!d) return nullptr;
-    auto lock = MachineLock::take(description, error);
-    if (!lock) return nullptr;
-    auto m = std::make_unique<SimMachine>(std::move(lock), *d);
+posix::Result<std::unique_ptr<machine::Machine>> open_sim_machine(const std::filesystem::path& description) {
+    const auto d = read_description(description);
+    if (!d) return posix::failure(d.error());
+    auto lock = MachineLock::take(description);
+    if (!lock) return posix::failure(lock.error());
+    auto m = std::make_unique<SimMachine>(std::move(lock).value(), *d);
     for (const GenericDescription& g : d->generic) m->bus().add(std::make_unique<GenericDevice>(g));
     std::vector<PinnedBar> pinned;
     for (const BoardDescription& b : d->boards) {
         std::unique_ptr<NvramPart> part;
         if (const NvramPartInfo* info = find_nvram_part(b.part)) {
-            auto file = NvramFile::open(nvram_path(description, b), info->size, error);
-            if (!file) return nullptr;
-            part = make_nvram_part(*info, std::move(file), b.faults.nvram_write_protected);
+            auto file = NvramFile::open(nvram_path(description, b), info->size);
+            if (!file) return posix::failure(file.error());
+            part = make_nvram_part(*info, std::move(file).value(), b.faults.nvram_write_protected);
         }
         auto chip = std::make_unique<T720xChip>(b, std::move(part), m->clock(), m->bus_master_memory());
         if (b.faults.badr0_misplaced == Badr0Misplacement::below_a0000) {
@@ -144,7 +144,7 @@ std::unique_ptr<machine::Machine> open_sim_machine(const std::filesystem::path& 
         m->bus().add(std::move(chip));
     }
     assign_resources(m->bus(), pinned);
-    return m;
+    return std::unique_ptr<machine::Machine>(std::move(m));
 }
 
 std::optional<SimStatus> sim_status(const machine::Machine& m) {
