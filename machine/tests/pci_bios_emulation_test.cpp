@@ -7,6 +7,7 @@
 #include <set>
 
 #include "machine/pci_bios_emulation.h"
+#include "machine/tests/bios_registers.h"
 
 namespace {
 
@@ -75,13 +76,7 @@ private:
 
 Regs call(PciBiosEmulation& bios, std::uint8_t function, std::uint32_t ebx = 0, std::uint32_t ecx = 0,
           std::uint32_t edx = 0, std::uint32_t esi = 0, std::uint32_t edi = 0) {
-    Regs r;
-    r.eax = 0xB100u | function;
-    r.ebx = ebx;
-    r.ecx = ecx;
-    r.edx = edx;
-    r.esi = esi;
-    r.edi = edi;
+    Regs r = machine::testing::bios_registers(function, ebx, ecx, edx, esi, edi);
     bios.call(r);
     return r;
 }

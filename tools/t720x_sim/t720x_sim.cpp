@@ -1,7 +1,6 @@
 #include "tools/t720x_sim/t720x_sim.h"
 
 #include <cstdlib>
-#include <stdexcept>
 
 #include "machine/sim/sim_machine.h"
 #include "tools/t720x_sim/commands.h"

@@ -9,6 +9,7 @@
 
 #include "machine/machine.h"
 #include "machine/sim/sim_machine.h"
+#include "machine/tests/bios_registers.h"
 #include "testing/temp_folder.h"
 
 namespace machine::sim::testing {
@@ -59,13 +60,7 @@ inline std::string board_machine(const std::string& part, const std::string& ext
 
 inline Regs bios(Machine& m, std::uint8_t function, std::uint32_t ebx = 0, std::uint32_t ecx = 0,
                  std::uint32_t edx = 0, std::uint32_t esi = 0, std::uint32_t edi = 0) {
-    Regs r;
-    r.eax = 0xB100u | function;
-    r.ebx = ebx;
-    r.ecx = ecx;
-    r.edx = edx;
-    r.esi = esi;
-    r.edi = edi;
+    Regs r = machine::testing::bios_registers(function, ebx, ecx, edx, esi, edi);
     m.pci_bios(r);
     return r;
 }
