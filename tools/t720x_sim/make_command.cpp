@@ -38,7 +38,7 @@ bool apply_bios_fault(BiosDescription& bios, const std::string& fault) {
 
 }  // namespace
 
-bool apply_board_fault(BoardFaults& faults, const std::string& fault, std::string& error) {
+posix::Result<> apply_board_fault(BoardFaults& faults, const std::string& fault) {
     const auto eq = fault.find('=');
     const std::string name = fault.substr(0, eq);
     const std::string value = eq == std::string::npos ? "" : fault.substr(eq + 1);
@@ -69,15 +69,13 @@ bool apply_board_fault(BoardFaults& faults, const std::string& fault, std::strin
                 value == "below_a0000" ? Badr0Misplacement::below_a0000 : Badr0Misplacement::above_1mb;
         }
     } else {
-        error = "unknown board fault \"" + name + "\"";
-        return false;
+        return posix::failure("unknown board fault \"" + name + "\"");
     }
-    if (!ok) error = "bad value for the board fault \"" + fault + "\"";
-    return ok;
+    if (!ok) return posix::failure("bad value for the board fault \"" + fault + "\"");
+    return posix::success();
 }
 
-bool apply_make_options(MachineDescription& d, BoardDescription& board, const MakeOptions& options,
-                        std::string& error) {
+posix::Result<> apply_make_options(MachineDescription& d, BoardDescription& board, const MakeOptions& options) {
     if (options.clear_faults) {
         board.faults = BoardFaults{};
         d.bios.present = true;
@@ -85,8 +83,7 @@ bool apply_make_options(MachineDescription& d, BoardDescription& board, const Ma
     }
     if (options.part) {
         if (*options.part != "none" && nvram_part_size(*options.part) == 0) {
-            error = "unknown nvRAM part \"" + *options.part + "\"";
-            return false;
+            return posix::failure("unknown nvRAM part \"" + *options.part + "\"");
         }
         board.part = *options.part;
     }
@@ -94,23 +91,19 @@ bool apply_make_options(MachineDescription& d, BoardDescription& board, const Ma
     if (options.badr0) board.badr0 = *options.badr0;
     if (options.dma_buffer) d.dma_buffer = *options.dma_buffer;
     for (const std::string& f : options.board_faults) {
-        if (!apply_board_fault(board.faults, f, error)) return false;
+        if (auto applied = apply_board_fault(board.faults, f); !applied) return applied;
     }
     for (const std::string& f : options.bios_faults) {
-        if (!apply_bios_fault(d.bios, f)) {
-            error = "unknown BIOS fault \"" + f + "\"";
-            return false;
-        }
+        if (!apply_bios_fault(d.bios, f)) return posix::failure("unknown BIOS fault \"" + f + "\"");
     }
-    return true;
+    return posix::success();
 }
 
 int make_machine(const std::filesystem::path& folder, const MakeOptions& options, std::ostream& out,
                  std::ostream& err) {
     MachineDescription d = default_description();
-    std::string problem;
-    if (!apply_make_options(d, d.boards.front(), options, problem)) {
-        err << "t720x-sim: " << problem << "\n";
+    if (auto applied = apply_make_options(d, d.boards.front(), options); !applied) {
+        err << "t720x-sim: " << applied.error() << "\n";
         return 1;
     }
     const std::filesystem::path description = folder / description_file_name;
@@ -161,9 +154,8 @@ int edit_machine(const std::filesystem::path& description, std::optional<unsigne
     BoardDescription unused;
     BoardDescription* board = for_board ? choose_board(*d, description, slot, err) : &unused;
     if (board == nullptr) return 1;
-    std::string error;
-    if (!apply_make_options(*d, *board, options, error)) {
-        err << "t720x-sim: " << error << "\n";
+    if (auto applied = apply_make_options(*d, *board, options); !applied) {
+        err << "t720x-sim: " << applied.error() << "\n";
         return 1;
     }
     // A part of another size keeps its old contents file only if that file
