@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kit/help.h"
-#include "kit/help_category.h"
+#include "kit/help/help_category.h"
 #include "kit/hot_keys.h"
 #include "kit/kit_error.h"
 #include "kit/prompts.h"

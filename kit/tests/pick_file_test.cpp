@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/help_category.h"
+#include "kit/help/help_category.h"
 #include "kit/hot_keys.h"
+#include "kit/lists/pick_file_listing.h"
 #include "kit/pick_file.h"
-#include "kit/pick_file_listing.h"
 #include "kit/window.h"
 #include "kit_fixture.h"
 #include "screen/keys.h"
