@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/help.h"
+#include "kit/help_compiler.h"
 #include "kit/help/help_category.h"
 #include "kit/hot_keys.h"
 #include "kit/kit_error.h"
@@ -19,7 +20,6 @@
 #include "kit/window.h"
 #include "kit_fixture.h"
 #include "screen/keys.h"
-#include "tools/helpc/help_compiler.h"
 
 namespace {
 
@@ -106,9 +106,9 @@ protected:
     }
 
     static std::string compiled(const std::string& source) {
-        const helpc::CompileResult result = helpc::compile_help_source(source);
-        EXPECT_TRUE(result.ok()) << result.errors.at(0).message;
-        return result.help_file;
+        auto result = kit::compile_help_source(source);
+        EXPECT_TRUE(result) << result.error();
+        return result ? std::move(result->help_file) : std::string();
     }
     void install(const std::string& bytes, const std::string& name = "TEST.HLP") {
         std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes;

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/help_compiler.h"
 #include "kit/help_file.h"
-#include "tools/helpc/help_compiler.h"
 
 namespace {
 
@@ -31,15 +31,6 @@ bool read_whole_file(const std::string& path, std::string& contents) {
     buffer << in.rdbuf();
     contents = buffer.str();
     return !in.bad();
-}
-
-void print_diagnostics(const std::string& source, const std::vector<helpc::Diagnostic>& list,
-                       const char* kind) {
-    for (const helpc::Diagnostic& d : list) {
-        std::cerr << source;
-        if (d.line > 0) std::cerr << ':' << d.line;
-        std::cerr << ": " << kind << ": " << d.message << '\n';
-    }
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -84,11 +75,13 @@ int compile(const std::string& source_path, const std::string& output_path, bool
         std::cerr << "helpc: cannot read " << source_path << ": " << std::strerror(errno) << '\n';
         return 1;
     }
-    const helpc::CompileResult result = helpc::compile_help_source(source, {cp437});
-    print_diagnostics(source_path, result.warnings, "warning");
-    print_diagnostics(source_path, result.errors, "error");
-    if (!result.ok()) return 1;
-    if (const std::string error = write_file_atomically(output_path, result.help_file);
+    const auto compiled = kit::compile_help_source(source, {.source_name = source_path, .source_is_cp437 = cp437});
+    if (!compiled) {
+        std::cerr << compiled.error() << '\n';
+        return 1;
+    }
+    for (const std::string& warning : compiled->warnings) std::cerr << warning << '\n';
+    if (const std::string error = write_file_atomically(output_path, compiled->help_file);
         !error.empty()) {
         std::cerr << "helpc: cannot write " << output_path << ": " << error << '\n';
         return 1;

@@ -1,4 +1,4 @@
-#include "tools/helpc/help_compiler.h"
+#include "kit/help_compiler.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,13 +9,13 @@
 #include "kit/help_file.h"
 #include "screen/cp437.h"
 
-namespace helpc {
+namespace kit {
 
 namespace {
 
 // With its LF a shown line fills one 79-byte line read of the help file.
-constexpr std::size_t line_length_max = kit::help_line_max - 1;
-constexpr std::size_t name_length_max = kit::help_name_size - 1;
+constexpr std::size_t line_length_max = help_line_max - 1;
+constexpr std::size_t name_length_max = help_name_size - 1;
 
 struct Category {
     int header_line = 0;
@@ -88,7 +88,7 @@ std::optional<char32_t> take_utf8(std::string_view& text) {
 }
 
 // The line as code page 437 bytes, or the reason it has none.
-bool to_cp437(std::string_view line, const CompileOptions& options, std::string& out,
+bool to_cp437(std::string_view line, const HelpCompileOptions& options, std::string& out,
               std::string& error) {
     if (options.source_is_cp437) {
         out.assign(line);
@@ -117,9 +117,9 @@ bool to_cp437(std::string_view line, const CompileOptions& options, std::string&
 
 class Compiler {
 public:
-    explicit Compiler(const CompileOptions& options) : options_(options) {}
+    explicit Compiler(const HelpCompileOptions& options) : options_(options) {}
 
-    CompileResult run(std::string_view source) {
+    posix::Result<CompiledHelp> run(std::string_view source) {
         int line_number = 0;
         while (!source.empty()) {
             const auto end = source.find('\n');
@@ -128,7 +128,7 @@ public:
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             take_line(++line_number, line);
         }
-        if (categories_.empty() && result_.errors.empty()) {
+        if (categories_.empty() && errors_.empty()) {
             error(0, "no category: a help source begins with a line \"*C <number> <name>\"");
         }
         for (Category& category : categories_) {
@@ -137,20 +137,32 @@ public:
                 category.source_lines.pop_back();
             }
         }
-        if (result_.ok()) {
+        if (errors_.empty()) {
             check_references();
             emit();
         }
-        return std::move(result_);
+        if (!errors_.empty()) {
+            std::string all;
+            for (const std::string& message : compiled_.warnings) all += message + '\n';
+            for (const std::string& message : errors_) all += message + '\n';
+            all.pop_back();
+            return posix::failure(std::move(all));
+        }
+        return std::move(compiled_);
     }
 
 private:
-    void error(int line, std::string message) {
-        result_.errors.push_back({line, std::move(message)});
+    std::string message(int line, std::string_view kind, std::string_view text) const {
+        std::string whole = options_.source_name;
+        if (line > 0) whole += ":" + std::to_string(line);
+        whole += ": ";
+        whole += kind;
+        whole += ": ";
+        whole += text;
+        return whole;
     }
-    void warning(int line, std::string message) {
-        result_.warnings.push_back({line, std::move(message)});
-    }
+    void error(int line, std::string_view text) { errors_.push_back(message(line, "error", text)); }
+    void warning(int line, std::string_view text) { compiled_.warnings.push_back(message(line, "warning", text)); }
 
     void take_line(int line_number, std::string_view raw) {
         std::string line;
@@ -257,11 +269,11 @@ private:
                 }
                 // One line never holds more references than a page's table,
                 // so a page is counted line by line.
-                kit::HelpPage line_page;
+                HelpPage line_page;
                 const bool was_in_reference = in_reference;
-                kit::add_help_text_line(line_page, category.lines[i] + "\n", in_reference);
+                add_help_text_line(line_page, category.lines[i] + "\n", in_reference);
                 page_references += line_page.references.size();
-                for (const kit::HelpCrossReference& reference : line_page.references) {
+                for (const HelpCrossReference& reference : line_page.references) {
                     if (!names_.contains(lower_ascii(reference.keyword))) {
                         warning(source_line, "cross-reference \"" + reference.keyword +
                                                  "\" names no category");
@@ -277,10 +289,10 @@ private:
     }
 
     void check_page_size(std::size_t references, int page_line) {
-        if (references > kit::help_page_references_max) {
+        if (references > help_page_references_max) {
             warning(page_line, "page has " + std::to_string(references) +
                                    " cross-references; only the first " +
-                                   std::to_string(kit::help_page_references_max) +
+                                   std::to_string(help_page_references_max) +
                                    " can be picked");
         }
     }
@@ -288,7 +300,7 @@ private:
     void emit() {
         const std::string marker = "*I\n";
         const std::size_t texts_start =
-            marker.size() + kit::help_index_record_size * (categories_.size() + 1);
+            marker.size() + help_index_record_size * (categories_.size() + 1);
         std::string index;
         std::string texts;
         for (const Category& category : categories_) {
@@ -298,11 +310,11 @@ private:
                       "category would begin past the 2 GiB that index offsets can reach");
                 return;
             }
-            kit::HelpIndexRecord record;
+            HelpIndexRecord record;
             record.category = category.number;
             category.name.copy(record.name.data(), category.name.size());
             record.offset = static_cast<std::int32_t>(position);
-            const auto bytes = kit::encode_help_index_record(record);
+            const auto bytes = encode_help_index_record(record);
             index.append(bytes.begin(), bytes.end());
             for (const std::string& line : category.lines) {
                 texts += line;
@@ -310,15 +322,16 @@ private:
             }
             texts += "*E\n";
         }
-        kit::HelpIndexRecord end;
-        end.offset = kit::help_index_end;
-        const auto bytes = kit::encode_help_index_record(end);
+        HelpIndexRecord end;
+        end.offset = help_index_end;
+        const auto bytes = encode_help_index_record(end);
         index.append(bytes.begin(), bytes.end());
-        result_.help_file = marker + index + texts;
+        compiled_.help_file = marker + index + texts;
     }
 
-    const CompileOptions& options_;
-    CompileResult result_;
+    const HelpCompileOptions& options_;
+    CompiledHelp compiled_;
+    std::vector<std::string> errors_;
     std::vector<Category> categories_;
     std::map<std::int16_t, int> numbers_;
     std::map<std::string, int> names_;
@@ -326,8 +339,8 @@ private:
 
 }  // namespace
 
-CompileResult compile_help_source(std::string_view source, const CompileOptions& options) {
+posix::Result<CompiledHelp> compile_help_source(std::string_view source, const HelpCompileOptions& options) {
     return Compiler(options).run(source);
 }
 
-}  // namespace helpc
+}  // namespace kit
