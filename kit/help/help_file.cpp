@@ -1,13 +1,10 @@
 #include "kit/help_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "posix/whole_io.h"
 
 namespace kit {
 
@@ -102,77 +99,22 @@ HelpIndexRecord decode_help_index_record(
     return record;
 }
 
-HelpOpenResult HelpFile::open(const std::string& path) {
-    // Non-blocking, so that a FIFO in the file's place cannot hang the help
-    // key; only a regular file is a help file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return {std::nullopt, std::strerror(errno)};
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return {std::nullopt, std::strerror(error)};
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return {std::nullopt, "not a regular file"};
-    }
-    return {HelpFile(fd, static_cast<std::int64_t>(status.st_size)), {}};
+posix::Result<HelpFile> HelpFile::open(const std::string& path) {
+    auto bytes = posix::read_regular_file(path, help_file_max_size);
+    if (!bytes) return posix::failure(bytes.error());
+    return HelpFile(std::move(*bytes));
 }
 
 HelpFile HelpFile::from_bytes(std::string bytes) { return HelpFile(std::move(bytes)); }
 
-HelpFile::HelpFile(int fd, std::int64_t size) : fd_(fd), size_(size) {}
-
-HelpFile::HelpFile(std::string bytes)
-    : bytes_(std::move(bytes)), size_(static_cast<std::int64_t>(bytes_.size())) {}
-
-HelpFile::HelpFile(HelpFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), bytes_(std::move(other.bytes_)), size_(other.size_) {}
-
-HelpFile& HelpFile::operator=(HelpFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-        bytes_ = std::move(other.bytes_);
-        size_ = other.size_;
-    }
-    return *this;
-}
-
-HelpFile::~HelpFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-std::size_t HelpFile::read_at(std::int64_t position, void* buffer, std::size_t count) const {
-    if (position < 0 || position >= size_) return 0;
-    count = std::min(count, static_cast<std::size_t>(size_ - position));
-    if (fd_ < 0) {
-        std::memcpy(buffer, bytes_.data() + position, count);
-        return count;
-    }
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(fd_, static_cast<char*>(buffer) + done, count - done,
-                                    static_cast<off_t>(position) + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;  // a file that shrank or failed reads as ended
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
-
 std::optional<std::string> HelpFile::read_line(std::int64_t& position) const {
-    std::array<char, help_line_max> buffer;
-    const std::size_t got = read_at(position, buffer.data(), buffer.size());
-    if (got == 0) return std::nullopt;
-    const auto end = std::find(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got), '\n');
-    const std::size_t length =
-        end == buffer.begin() + static_cast<std::ptrdiff_t>(got)
-            ? got
-            : static_cast<std::size_t>(end - buffer.begin()) + 1;
+    if (position < 0 || position >= size()) return std::nullopt;
+    const std::string_view rest =
+        std::string_view(bytes_).substr(static_cast<std::size_t>(position), help_line_max);
+    const std::size_t end = rest.find('\n');
+    const std::size_t length = end == std::string_view::npos ? rest.size() : end + 1;
     position += static_cast<std::int64_t>(length);
-    return std::string(buffer.data(), length);
+    return std::string(rest.substr(0, length));
 }
 
 bool HelpFile::has_index() const {
@@ -189,11 +131,12 @@ std::optional<std::int64_t> HelpFile::find_record(Match match) const {
     std::int64_t position = 0;
     read_line(position);
     std::array<std::uint8_t, help_index_record_size> bytes;
-    while (read_at(position, bytes.data(), bytes.size()) == bytes.size()) {
+    while (position + static_cast<std::int64_t>(bytes.size()) <= size()) {
+        std::memcpy(bytes.data(), bytes_.data() + position, bytes.size());
         const HelpIndexRecord record = decode_help_index_record(bytes);
         if (record.offset == help_index_end) break;
         if (match(record)) {
-            if (record.offset < 0 || record.offset > size_) return std::nullopt;
+            if (record.offset < 0 || record.offset > size()) return std::nullopt;
             return record.offset;
         }
         position += static_cast<std::int64_t>(bytes.size());

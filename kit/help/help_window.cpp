@@ -179,9 +179,9 @@ void show_contents(HelpView& view) {
     }
     std::optional<HelpFile> file;
     for (const std::string& place : help_file_places(view.settings.file_name, running_program_folder())) {
-        HelpOpenResult opened = HelpFile::open(place);
-        if (opened.file) {
-            file = std::move(opened.file);
+        auto opened = HelpFile::open(place);
+        if (opened) {
+            file = std::move(*opened);
             break;
         }
     }

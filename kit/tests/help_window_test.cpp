@@ -2,6 +2,7 @@
 // category it shows, its pages and indicators, cross-references, carets and
 // its messages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -351,6 +352,7 @@ struct FailureCase {
     int category;
     std::string help_file;  // installed as BROKEN.HLP; empty: no file there
     std::vector<std::string> shown;
+    bool fifo = false;  // a FIFO without a writer named BROKEN.HLP instead
 };
 
 TEST_F(HelpWindowTest, FailureMessagesWaitForAKeyAndCloseTheWindow) {
@@ -359,6 +361,7 @@ TEST_F(HelpWindowTest, FailureMessagesWaitForAKeyAndCloseTheWindow) {
     const std::vector<FailureCase> cases = {
         {"no category", 0, compiled(help_source), {"No help category defined.", "Press a key to continue."}},
         {"no file", 1, "", {"Help file not found:  BROKEN.HLP", "Press a key to continue."}},
+        {"a fifo", 1, "", {"Help file not found:  BROKEN.HLP", "Press a key to continue."}, true},
         {"no such number", 77, compiled(help_source), {"Help category not found:  77", "Press a key to continue."}},
         {"no index", 1, no_index, {"Help category not found:  1", "Press a key to continue."}},
     };
@@ -366,6 +369,9 @@ TEST_F(HelpWindowTest, FailureMessagesWaitForAKeyAndCloseTheWindow) {
     for (const FailureCase& c : cases) {
         std::filesystem::remove(folder_ + "/BROKEN.HLP");
         if (!c.help_file.empty()) install(c.help_file, "BROKEN.HLP");
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo((folder_ + "/BROKEN.HLP").c_str(), 0600), 0);
+        }
         kit::help_setup("BROKEN.HLP", key::f1, window_attr, text_attr, reference_attr, bar_attr);
         kit::help_set_category(c.category);
         const auto waits = press({key::f1, key::of_char('q')});

@@ -90,12 +90,12 @@ int compile(const std::string& source_path, const std::string& output_path, bool
 }
 
 int list(const std::string& path) {
-    kit::HelpOpenResult opened = kit::HelpFile::open(path);
-    if (!opened.file) {
-        std::cerr << "helpc: cannot open " << path << ": " << opened.error << '\n';
+    const auto opened = kit::HelpFile::open(path);
+    if (!opened) {
+        std::cerr << "helpc: cannot open " << opened.error() << '\n';
         return 1;
     }
-    const kit::HelpFile& file = *opened.file;
+    const kit::HelpFile& file = *opened;
     if (!file.has_index()) {
         std::cerr << "helpc: " << path << ": no \"*I\" line: not a help file\n";
         return 1;

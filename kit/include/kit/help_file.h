@@ -12,7 +12,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "posix/result.h"
 
 namespace kit {
 
@@ -25,6 +28,8 @@ inline constexpr std::size_t help_name_size = 30;  // with the NUL: 29 character
 inline constexpr std::size_t help_page_references_max = 30;
 // The `offset` that ends the index.
 inline constexpr std::int32_t help_index_end = -1;
+// A help file is read whole; one this large is something else.
+inline constexpr std::size_t help_file_max_size = 16u << 20;
 
 // One index record as it lies in the file, little-endian, no padding.
 struct HelpIndexRecord {
@@ -66,21 +71,16 @@ struct HelpPage {
 // the line's keywords become cross-references while the table has room.
 void add_help_text_line(HelpPage& page, std::string_view line, bool& in_reference);
 
-struct HelpOpenResult;
-
-// An open help file. Positions are byte offsets from the start of the file.
-// The object owns its file descriptor (or its bytes) and closes it when it
-// goes; it is movable, not copyable.
+// An open help file, held whole in memory: it is read once when opened, so
+// a look-up never meets a file that changed or went meanwhile. Positions are
+// byte offsets from the start of the file.
 class HelpFile {
 public:
-    static HelpOpenResult open(const std::string& path);
+    // Only a regular file of at most help_file_max_size bytes is taken; a
+    // FIFO or a device in its place is refused without waiting on it. The
+    // message names the path.
+    static posix::Result<HelpFile> open(const std::string& path);
     static HelpFile from_bytes(std::string bytes);
-
-    HelpFile(HelpFile&& other) noexcept;
-    HelpFile& operator=(HelpFile&& other) noexcept;
-    HelpFile(const HelpFile&) = delete;
-    HelpFile& operator=(const HelpFile&) = delete;
-    ~HelpFile();
 
     // Whether the first line is an "*I" line (any case) that fits one read.
     bool has_index() const;
@@ -108,24 +108,16 @@ public:
     HelpPage read_page(const PageStart& start, bool& in_reference) const;
 
 private:
-    HelpFile(int fd, std::int64_t size);
-    explicit HelpFile(std::string bytes);
+    explicit HelpFile(std::string bytes) : bytes_(std::move(bytes)) {}
 
-    std::size_t read_at(std::int64_t position, void* buffer, std::size_t count) const;
+    std::int64_t size() const { return static_cast<std::int64_t>(bytes_.size()); }
     // The line at `position` (at most help_line_max bytes, LF included),
     // advancing `position` past it; nothing at the end of the file.
     std::optional<std::string> read_line(std::int64_t& position) const;
     template <class Match>
     std::optional<std::int64_t> find_record(Match match) const;
 
-    int fd_ = -1;
-    std::string bytes_;  // the contents when the file is held in memory
-    std::int64_t size_ = 0;
-};
-
-struct HelpOpenResult {
-    std::optional<HelpFile> file;  // set when the file could be opened
-    std::string error;             // otherwise why not
+    std::string bytes_;
 };
 
 }  // namespace kit
