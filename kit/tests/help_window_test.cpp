@@ -3,10 +3,7 @@
 // its messages.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +18,7 @@
 #include "kit/window.h"
 #include "kit_fixture.h"
 #include "screen/keys.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -82,28 +80,12 @@ class HelpWindowTest : public KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        std::array<char, 4096> cwd{};
-        ASSERT_NE(::getcwd(cwd.data(), cwd.size()), nullptr);
-        old_folder_ = cwd.data();
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/help_window.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        ASSERT_EQ(::chdir(folder_.c_str()), 0);
         install(compiled(help_source + long_page()));
         ASSERT_EQ(kit::help_setup("TEST.HLP", key::f1, window_attr, text_attr, reference_attr, bar_attr,
                                   [this] { on_open(); }),
                   0);
         // The program's own screen under the help window.
         paint_pattern();
-    }
-    void TearDown() override {
-        if (!old_folder_.empty()) {
-            EXPECT_EQ(::chdir(old_folder_.c_str()), 0);
-        }
-        std::error_code ignored;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-        KitTest::TearDown();
     }
 
     static std::string compiled(const std::string& source) {
@@ -112,7 +94,7 @@ protected:
         return result ? std::move(result->help_file) : std::string();
     }
     void install(const std::string& bytes, const std::string& name = "TEST.HLP") {
-        std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes;
+        std::ofstream(in_folder(name), std::ios::binary) << bytes;
     }
 
     // Presses the keys inside a key wait of the program; gives the screen
@@ -140,8 +122,9 @@ protected:
 
     virtual void on_open() { opened_with = kit::active_window_handle(); }
 
-    std::string folder_;
-    std::string old_folder_;
+    std::string in_folder(const std::string& name) const { return (folder_.path() / name).string(); }
+
+    const test_support::CurrentFolder folder_;
     int opened_with = 0;
 };
 
@@ -367,10 +350,10 @@ TEST_F(HelpWindowTest, FailureMessagesWaitForAKeyAndCloseTheWindow) {
     };
     const TextScreen before = scr();
     for (const FailureCase& c : cases) {
-        std::filesystem::remove(folder_ + "/BROKEN.HLP");
+        std::filesystem::remove(in_folder("BROKEN.HLP"));
         if (!c.help_file.empty()) install(c.help_file, "BROKEN.HLP");
         if (c.fifo) {
-            ASSERT_EQ(::mkfifo((folder_ + "/BROKEN.HLP").c_str(), 0600), 0);
+            ASSERT_EQ(::mkfifo(in_folder("BROKEN.HLP").c_str(), 0600), 0);
         }
         kit::help_setup("BROKEN.HLP", key::f1, window_attr, text_attr, reference_attr, bar_attr);
         kit::help_set_category(c.category);
