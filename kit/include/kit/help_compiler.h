@@ -1,6 +1,6 @@
 #pragma once
 // Turns a help source text into a help file (the source format is described
-// in tools/helpc/README.md). Everything is checked before a byte is
+// in kit/README.md). Everything is checked before a byte is
 // produced, so a source with errors gives no file at all.
 #include <string>
 #include <string_view>
