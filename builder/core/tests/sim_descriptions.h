@@ -56,7 +56,12 @@ inline std::unique_ptr<machine::Machine> open_described(const std::filesystem::p
                                                         std::string& error) {
     const auto path = folder / machine::sim::description_file_name;
     std::ofstream(path) << description.dump(2);
-    return machine::sim::open_sim_machine(path, error);
+    auto opened = machine::sim::open_sim_machine(path);
+    if (!opened) {
+        error = opened.error();
+        return nullptr;
+    }
+    return std::move(*opened);
 }
 
 inline std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
