@@ -94,14 +94,17 @@ struct Launch {
         argv.push_back(nullptr);
     }
 
+    static void redirect_to_null(int target, int mode) {
+        const int fd = ::open("/dev/null", mode);
+        if (fd < 0 || dup2(fd, target) < 0) _exit(126);
+        if (fd != target) ::close(fd);
+    }
+
     // In the child, after the fork: only calls that are safe there.
     [[noreturn]] void exec(const PtyTerminal::Options& options) {
         if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
-        if (options.input_from_null) {
-            const int fd = ::open("/dev/null", O_RDONLY);
-            if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) _exit(126);
-            if (fd != STDIN_FILENO) ::close(fd);
-        }
+        if (options.input_from_null) redirect_to_null(STDIN_FILENO, O_RDONLY);
+        if (options.output_to_null) redirect_to_null(STDOUT_FILENO, O_WRONLY);
         if (options.ignore_hang_up) ::signal(SIGHUP, SIG_IGN);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);

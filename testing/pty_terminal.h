@@ -44,6 +44,7 @@ public:
         std::string term = "xterm-256color";  // empty: TERM unset
         std::string directory;  // working directory, empty for the current one
         bool input_from_null = false;  // standard input from /dev/null, not the terminal
+        bool output_to_null = false;   // standard output to /dev/null, not the terminal
         bool ignore_hang_up = false;   // started with the hang-up signal ignored, as nohup does
     };
 

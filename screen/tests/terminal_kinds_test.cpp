@@ -155,6 +155,24 @@ TEST_F(TerminalKinds, KeysComeFromTheTerminalWhenStandardInputIsNotOne) {
     }
 }
 
+// Standard output sent away (to keep the messages printed at the end) still
+// leaves the screen on the terminal the keys come from.
+TEST_F(TerminalKinds, ScreenGoesToTheTerminalWhenStandardOutputIsNotOne) {
+    PtyTerminal::Options o = options(promkit);
+    o.output_to_null = true;
+    PtyTerminal t(o);
+    wait_for_first_screen(t, promkit);
+    EXPECT_TRUE(t.alternate_screen());
+    EXPECT_TRUE(t.contains("[ Main Menu ]")) << t.screen_text();
+    t.send_key(key::alt_x);
+    ASSERT_TRUE(t.wait_for_text("Quit, are you sure? Y")) << t.screen_text();
+    t.send_key(key::of_char('y'));
+    const ExitResult end = t.wait_exit();
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 0);
+    EXPECT_TRUE(restored(t));
+}
+
 TEST_F(TerminalKinds, NoTerminalAtAllIsOneLineAndStatusOne) {
     for (const Program& program : {promkit, pcidiag}) {
         SCOPED_TRACE(program.name);
