@@ -387,6 +387,11 @@ DetachedRun run_without_terminal(const PtyTerminal::Options& options, std::chron
     return run;
 }
 
+bool PtyTerminal::restored() const {
+    const termios m = modes();
+    return !alternate_screen_ && cursor_visible_ && (m.c_lflag & ICANON) != 0 && (m.c_lflag & ECHO) != 0;
+}
+
 termios PtyTerminal::modes() const {
     termios t{};
     ::tcgetattr(slave_, &t);

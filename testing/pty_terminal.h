@@ -84,6 +84,9 @@ public:
     ExitResult wait_exit(std::chrono::milliseconds limit = std::chrono::seconds(10));
     // The terminal modes the program left behind.
     termios modes() const;
+    // Whether the terminal is as a shell wants it: main screen, cursor
+    // shown, lines and echo on.
+    bool restored() const;
     pid_t pid() const { return pid_; }
 
 private:

@@ -27,6 +27,39 @@ struct Program {
 const Program promkit{"promkit", PROMKIT_PATH};
 const Program pcidiag{"pcidiag", PCIDIAG_PATH};
 
+const std::string shade = "\u2591";
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+const std::string status_line = shade + "[F1]=Help" + repeat(shade, 7) + "KELD Non-Volatile Memory Builder Program  V0.5" +
+                                repeat(shade, 4) + "[Alt-X]=Quit" + shade;
+
+// Whether the cells of `row` from `col` hold `text` (plain ASCII).
+bool shows_at(const PtyTerminal& t, int row, int col, const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (t.char_at(row, col + static_cast<int>(i)) != static_cast<char32_t>(text[i])) return false;
+    }
+    return true;
+}
+
+// The terminal receives a screen from the top down and in pieces: a screen
+// is there when the text drawn last stands at its place and, where the
+// program leaves the cursor after that text, the cursor too.
+bool wait_for_screen_end(PtyTerminal& t, int row, int col, const std::string& last) {
+    return t.wait_for([&] {
+        return shows_at(t, row, col, last) && t.cursor_row() == row &&
+               t.cursor_col() == col + static_cast<int>(last.size());
+    });
+}
+
+bool wait_for_main_menu(PtyTerminal& t) {
+    return t.wait_for([&] { return t.contains("[ Main Menu ]") && t.row_text(24) == status_line; });
+}
+
 class TerminalKinds : public ::testing::Test {
 protected:
     PtyTerminal::Options options(const Program& program) const {
@@ -36,18 +69,14 @@ protected:
         o.env = {{"XDG_STATE_HOME", (folder.path() / "state").string()}, {"T720X_MACHINE", ""}};
         return o;
     }
-    static bool restored(const PtyTerminal& t) {
-        const termios m = t.modes();
-        return !t.alternate_screen() && t.cursor_visible() && (m.c_lflag & ICANON) && (m.c_lflag & ECHO);
-    }
-    // Waits for the first screen each program shows, drawn last.
+    // Waits for the whole of the first screen each program shows: promkit's
+    // main menu, down to the status line; pcidiag's banner, down to its prompt.
     static void wait_for_first_screen(PtyTerminal& t, const Program& program) {
         if (program.path == promkit.path) {
-            ASSERT_TRUE(t.wait_for_text("Write to Device")) << t.screen_text();
+            ASSERT_TRUE(wait_for_main_menu(t)) << t.screen_text();
         } else {
-            ASSERT_TRUE(t.wait_for_text("Press any key...")) << t.screen_text();
+            ASSERT_TRUE(wait_for_screen_end(t, 22, 0, "Press any key...")) << t.screen_text();
         }
-        t.settle();
     }
     test_support::TempFolder folder;
 };
@@ -112,12 +141,11 @@ TEST_F(TerminalKinds, MainMenuInItsColoursOnEveryKindOfTerminal) {
             EXPECT_EQ(got.bold, want.bold) << cell.what;
             EXPECT_EQ(got.reverse, want.reverse) << cell.what;
         }
-        EXPECT_TRUE(t.row_text(16).find("Write to Device") != std::string::npos) << t.screen_text();
         t.send_key(key::esc);
         const ExitResult end = t.wait_exit();
         EXPECT_TRUE(end.exited);
         EXPECT_EQ(end.status, 0);
-        EXPECT_TRUE(restored(t));
+        EXPECT_TRUE(t.restored());
     }
 }
 
@@ -128,7 +156,11 @@ TEST_F(TerminalKinds, KeysComeFromTheTerminalWhenStandardInputIsNotOne) {
         PtyTerminal t(o);
         wait_for_first_screen(t, promkit);
         t.send_key(key::of_char('d'));
-        ASSERT_TRUE(t.wait_for_text("Press a key")) << t.screen_text();
+        // The image window's shadow reaches lowest: it arrives after the prompt.
+        ASSERT_TRUE(t.wait_for([&] {
+            const auto shadow = t.colour_at(22, 57);
+            return shows_at(t, 20, 35, "Press a key") && shadow.foreground == 7 && shadow.background == 0;
+        })) << t.screen_text();
         EXPECT_TRUE(t.row_text(4).find("00 00 e0 00 - 04h") != std::string::npos) << t.screen_text();
         t.send_key(key::space);
         ASSERT_TRUE(t.wait_for([&] { return !t.contains("Press a key"); })) << t.screen_text();
@@ -136,7 +168,7 @@ TEST_F(TerminalKinds, KeysComeFromTheTerminalWhenStandardInputIsNotOne) {
         const ExitResult end = t.wait_exit();
         EXPECT_TRUE(end.exited);
         EXPECT_EQ(end.status, 0);
-        EXPECT_TRUE(restored(t));
+        EXPECT_TRUE(t.restored());
     }
     {
         PtyTerminal::Options o = options(pcidiag);
@@ -144,14 +176,15 @@ TEST_F(TerminalKinds, KeysComeFromTheTerminalWhenStandardInputIsNotOne) {
         PtyTerminal t(o);
         wait_for_first_screen(t, pcidiag);
         t.send_key(key::enter);
-        ASSERT_TRUE(t.wait_for_text("PCI Linkwright found.")) << t.screen_text();
+        ASSERT_TRUE(wait_for_screen_end(t, 24, 0, "Press any key...")) << t.screen_text();
+        EXPECT_EQ(t.row_text(22).substr(0, 21), "PCI Linkwright found.");
         t.send_key(key::space);
-        ASSERT_TRUE(t.wait_for_text("q. exit program")) << t.screen_text();
+        ASSERT_TRUE(wait_for_screen_end(t, 7, 19, "q. exit program")) << t.screen_text();
         t.send_key(key::of_char('q'));
         const ExitResult end = t.wait_exit();
         EXPECT_TRUE(end.exited);
         EXPECT_EQ(end.status, 1);
-        EXPECT_TRUE(restored(t));
+        EXPECT_TRUE(t.restored());
     }
 }
 
@@ -163,14 +196,13 @@ TEST_F(TerminalKinds, ScreenGoesToTheTerminalWhenStandardOutputIsNotOne) {
     PtyTerminal t(o);
     wait_for_first_screen(t, promkit);
     EXPECT_TRUE(t.alternate_screen());
-    EXPECT_TRUE(t.contains("[ Main Menu ]")) << t.screen_text();
     t.send_key(key::alt_x);
     ASSERT_TRUE(t.wait_for_text("Quit, are you sure? Y")) << t.screen_text();
     t.send_key(key::of_char('y'));
     const ExitResult end = t.wait_exit();
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 0);
-    EXPECT_TRUE(restored(t));
+    EXPECT_TRUE(t.restored());
 }
 
 TEST_F(TerminalKinds, NoTerminalAtAllIsOneLineAndStatusOne) {
@@ -212,7 +244,7 @@ TEST_F(TerminalKinds, UnusableTerminalTypeIsOneClearLineAndStatusOne) {
                 << t.screen_text();
             EXPECT_EQ(t.row_text(1), std::string(80, ' ')) << t.screen_text();
             EXPECT_EQ(t.colour_at(0, 0).foreground, -1);
-            EXPECT_TRUE(restored(t));
+            EXPECT_TRUE(t.restored());
         }
     }
 }
@@ -222,11 +254,11 @@ TEST_F(TerminalKinds, HangUpSignalEndsWithTheTerminalRestored) {
         SCOPED_TRACE(program.name);
         PtyTerminal t(options(program));
         wait_for_first_screen(t, program);
-        EXPECT_FALSE(restored(t));
+        EXPECT_FALSE(t.restored());
         t.signal(SIGHUP);
         const ExitResult end = t.wait_exit();
         EXPECT_EQ(end.signal, SIGHUP);
-        EXPECT_TRUE(restored(t));
+        EXPECT_TRUE(t.restored());
     }
 }
 
@@ -250,6 +282,22 @@ TEST_F(TerminalKinds, TerminalThatGoesAwayEndsTheProgram) {
             }
         }
     }
+}
+
+// The screen demo waiting for a terminal too small to be enlarged: with the
+// hang-up ignored, the ended input alone ends the wait.
+TEST(TerminalGoingAway, EndsTheWaitForASize) {
+    PtyTerminal::Options o;
+    o.argv = {SCREEN_DEMO_PATH};
+    o.rows = 20;
+    o.columns = 60;
+    o.ignore_hang_up = true;
+    PtyTerminal t(o);
+    ASSERT_TRUE(t.wait_for_text("Enlarge it to go on")) << t.screen_text();
+    t.hang_up();
+    const ExitResult end = t.wait_exit(std::chrono::seconds(5));
+    EXPECT_FALSE(end.timed_out);
+    EXPECT_EQ(end.signal, SIGHUP);
 }
 
 }  // namespace

@@ -120,16 +120,3 @@ TEST(Terminal, RestoredAfterSigterm) {
     EXPECT_EQ(r.signal, SIGTERM);
     EXPECT_TRUE(restored(t));
 }
-
-// A terminal that closes while the program waits for it to be enlarged:
-// with the hang-up ignored, the ended input alone ends the wait.
-TEST(Terminal, TerminalThatGoesAwayEndsTheWaitForASize) {
-    PtyTerminal::Options o = demo(20, 60);
-    o.ignore_hang_up = true;
-    PtyTerminal t(o);
-    ASSERT_TRUE(t.wait_for_text("Enlarge it to go on")) << t.screen_text();
-    t.hang_up();
-    const auto r = t.wait_exit(std::chrono::seconds(5));
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.signal, SIGHUP);
-}
