@@ -170,15 +170,12 @@ TerminalDisplay::TerminalDisplay(const Options& options) {
     const bool input_is_terminal = input != nullptr || ::isatty(STDIN_FILENO) == 1;
     const bool output_is_terminal = output != nullptr || ::isatty(STDOUT_FILENO) == 1;
     if (!input_is_terminal || !output_is_terminal) {
-        own_terminal_ = open_controlling_terminal(input_is_terminal ? "standard output" : "standard input");
+        own_terminal_.reset(open_controlling_terminal(input_is_terminal ? "standard output" : "standard input"));
     }
-    if (input == nullptr) input = input_is_terminal ? stdin : own_terminal_;
-    if (output == nullptr) output = output_is_terminal ? stdout : own_terminal_;
+    if (input == nullptr) input = input_is_terminal ? stdin : own_terminal_.get();
+    if (output == nullptr) output = output_is_terminal ? stdout : own_terminal_.get();
     const std::string unusable = terminal_type_problem(options.term, ::fileno(output));
-    if (!unusable.empty()) {
-        if (own_terminal_ != nullptr) std::fclose(own_terminal_);
-        throw TerminalError(unusable);
-    }
+    if (!unusable.empty()) throw TerminalError(unusable);
     input_fd_ = ::fileno(input);
 
     // Only the character type: numbers must keep printing the same way.
@@ -195,8 +192,8 @@ TerminalDisplay::TerminalDisplay(const Options& options) {
     set_escdelay(25);
     term_ = newterm(options.term, output, input);
     if (term_ == nullptr) {
-        if (own_terminal_ != nullptr) std::fclose(own_terminal_);
-        throw TerminalError("cannot use the terminal type \"" + printable_terminal_type(options.term != nullptr ? options.term : std::getenv("TERM")) + "\" (check TERM)");
+        const char* name = options.term != nullptr ? options.term : std::getenv("TERM");
+        throw TerminalError("cannot use the terminal type \"" + printable_terminal_type(name) + "\" (check TERM)");
     }
     set_term(term_);
     raw();
@@ -229,7 +226,6 @@ TerminalDisplay::~TerminalDisplay() {
     curs_set(1);
     endwin();
     delscreen(term_);
-    if (own_terminal_ != nullptr) std::fclose(own_terminal_);
 }
 
 void TerminalDisplay::take_signals(bool handle) {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,7 +70,10 @@ private:
     void give_back_signals();
 
     curses_screen_t* term_ = nullptr;
-    std::FILE* own_terminal_ = nullptr;  // the controlling terminal, opened here
+    struct CloseFile {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, CloseFile> own_terminal_;  // the controlling terminal, opened here
     int input_fd_ = -1;
     bool utf8_ = false;
     ColourDepth depth_ = ColourDepth::none;
