@@ -50,7 +50,7 @@ protected:
                                               [&](const std::string& r) { return r.find(text) != std::string::npos; }));
     }
     std::string log_bytes() const {
-        std::ifstream in(folder / "diagnos.err", std::ios::binary);
+        std::ifstream in(folder.path() / "diagnos.err", std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
 };
@@ -58,7 +58,7 @@ protected:
 TEST_F(Diagnostics, MailboxBytesRaiseTheirOwnFlagsPassAfterPass) {
     open_default_board();
     prepare_chip();
-    ASSERT_EQ(run_step(omb_test_1), -1);
+    ASSERT_EQ(run_program(omb_test_1), -1);
     // The last pass fills the screen: each mailbox's four lines, the bytes
     // 12h, 87h, 31h and 95h building up (the top byte still 95h from the
     // pass before), and MBEF with only the flag of the byte written.
@@ -98,7 +98,7 @@ TEST_F(Diagnostics, PassingBoardShowsThreePassedAndLeavesTheChipReset) {
     EXPECT_EQ(pattern.data[2], 0x89);
     EXPECT_EQ(pattern.data[254], 0x7D);
     // An empty log is made when there is none.
-    EXPECT_TRUE(std::filesystem::exists(folder / "diagnos.err"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "diagnos.err"));
     EXPECT_EQ(log_bytes(), "");
 }
 
@@ -136,7 +136,7 @@ TEST_F(Diagnostics, FirstOmbTest2MismatchEndsThatTest) {
     // OMB3's double word, the third mailbox write.
     open_losing_mailbox_writes({3});
     prepare_chip();
-    ASSERT_EQ(run_step(omb_test_2), -1);
+    ASSERT_EQ(run_program(omb_test_2), -1);
     const std::uint32_t badr0 = state.target_chip.badr0;
     char omb2[32];
     std::snprintf(omb2, sizeof omb2, "2%08X000000F0", badr0);
@@ -178,7 +178,7 @@ TEST_F(Diagnostics, ExistingLogIsWrittenFromItsStartAndKeepsItsLength) {
 
 TEST_F(Diagnostics, LogThatCannotBeOpenedIsSaidOnceAndTheRunGoesOn) {
     open_losing_mailbox_writes({1, 2});
-    std::filesystem::create_directory(folder / "diagnos.err");
+    std::filesystem::create_directory(folder.path() / "diagnos.err");
     ASSERT_EQ(run({key::of_char('3'), key::of_char('y'), key::of_char('y'), key::space, key::of_char('q')}), 1);
     const screen::TextScreen& second_error = screen_at(2);
     EXPECT_EQ(rows_holding(second_error, "Error on byte "), 2);
