@@ -3,14 +3,19 @@
 #include "diag/diagnostics.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "chip_fixture.h"
 #include "diag/state.h"
+#include "posix/seam.h"
 
 namespace diag::testing {
 namespace {
@@ -176,14 +181,41 @@ TEST_F(Diagnostics, ExistingLogIsWrittenFromItsStartAndKeepsItsLength) {
     EXPECT_EQ(log_bytes(), "\r\n" + std::string(98, 'x'));
 }
 
-TEST_F(Diagnostics, LogThatCannotBeOpenedIsSaidOnceAndTheRunGoesOn) {
-    open_losing_mailbox_writes({1, 2});
-    std::filesystem::create_directory(folder.path() / "diagnos.err");
-    ASSERT_EQ(run({key::of_char('3'), key::of_char('y'), key::of_char('y'), key::space, key::of_char('q')}), 1);
-    const screen::TextScreen& second_error = screen_at(2);
-    EXPECT_EQ(rows_holding(second_error, "Error on byte "), 2);
-    EXPECT_EQ(rows_holding(second_error, "   diagnos.err cannot be written: errors are not logged."), 1);
-    EXPECT_EQ(last_rows(screen_at(3), 4), summary(true, false, false, "02"));
+// A write to the log fails as on a full disk; every other write goes through.
+ssize_t log_on_a_full_disk(int fd, const void* data, std::size_t size) {
+    struct stat written {};
+    struct stat log {};
+    if (::fstat(fd, &written) == 0 && ::stat("diagnos.err", &log) == 0 && written.st_dev == log.st_dev &&
+        written.st_ino == log.st_ino) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, data, size);
+}
+
+TEST_F(Diagnostics, LogThatCannotBeOpenedOrWrittenIsSaidOnceAndTheRunGoesOn) {
+    struct Case {
+        const char* name;
+        bool folder_in_the_way;  // else the log opens, and its writes fail
+    };
+    for (const Case& c : {Case{"a folder of its name", true}, Case{"a full disk", false}}) {
+        SCOPED_TRACE(c.name);
+        open_losing_mailbox_writes({1, 2});
+        std::optional<posix::ScopedSeam> full_disk;
+        if (c.folder_in_the_way) {
+            std::filesystem::create_directory(folder.path() / "diagnos.err");
+        } else {
+            posix::Seam failing = posix::seam();
+            failing.write = log_on_a_full_disk;
+            full_disk.emplace(failing);
+        }
+        ASSERT_EQ(run({key::of_char('3'), key::of_char('y'), key::of_char('y'), key::space, key::of_char('q')}), 1);
+        const screen::TextScreen& second_error = screen_at(2);
+        EXPECT_EQ(rows_holding(second_error, "Error on byte "), 2);
+        EXPECT_EQ(rows_holding(second_error, "   diagnos.err cannot be written: errors are not logged."), 1);
+        EXPECT_EQ(last_rows(screen_at(3), 4), summary(true, false, false, "02"));
+        std::filesystem::remove_all(folder.path() / "diagnos.err");
+    }
 }
 
 TEST_F(Diagnostics, PatternAtLaneTwoIsReadFromFifoPortTwoAndThreeFirst) {
