@@ -57,28 +57,33 @@ PciBiosStatus bios_cfg_read(machine::Machine& m, std::uint8_t subfunction, std::
     return status;
 }
 
+namespace {
+
+// A read of one width: ECX cut to the bits the width holds.
+template <typename Value>
+PciBiosStatus read_cfg(machine::Machine& m, std::uint8_t subfunction, std::uint8_t bus, std::uint8_t device_function,
+                       std::uint8_t reg, Value* value) {
+    std::uint32_t ecx = 0;
+    const PciBiosStatus status = bios_cfg_read(m, subfunction, bus, device_function, reg, &ecx);
+    if (status == bios_success && value != nullptr) *value = static_cast<Value>(ecx);
+    return status;
+}
+
+}  // namespace
+
 PciBiosStatus bios_read_cfg_byte(machine::Machine& m, std::uint8_t bus, std::uint8_t device_function,
                                  std::uint8_t reg, std::uint8_t* value) {
-    std::uint32_t ecx = 0;
-    const PciBiosStatus status = bios_cfg_read(m, machine::pci::read_config_byte, bus, device_function, reg, &ecx);
-    if (status == bios_success && value != nullptr) *value = static_cast<std::uint8_t>(ecx);
-    return status;
+    return read_cfg(m, machine::pci::read_config_byte, bus, device_function, reg, value);
 }
 
 PciBiosStatus bios_read_cfg_word(machine::Machine& m, std::uint8_t bus, std::uint8_t device_function,
                                  std::uint8_t reg, std::uint16_t* value) {
-    std::uint32_t ecx = 0;
-    const PciBiosStatus status = bios_cfg_read(m, machine::pci::read_config_word, bus, device_function, reg, &ecx);
-    if (status == bios_success && value != nullptr) *value = static_cast<std::uint16_t>(ecx);
-    return status;
+    return read_cfg(m, machine::pci::read_config_word, bus, device_function, reg, value);
 }
 
 PciBiosStatus bios_read_cfg_dword(machine::Machine& m, std::uint8_t bus, std::uint8_t device_function,
                                   std::uint8_t reg, std::uint32_t* value) {
-    std::uint32_t ecx = 0;
-    const PciBiosStatus status = bios_cfg_read(m, machine::pci::read_config_dword, bus, device_function, reg, &ecx);
-    if (status == bios_success && value != nullptr) *value = ecx;
-    return status;
+    return read_cfg(m, machine::pci::read_config_dword, bus, device_function, reg, value);
 }
 
 }  // namespace builder::core

@@ -96,13 +96,16 @@ TEST(BiosPciPresent, TakesAnyOutParameterAlone) {
     EXPECT_EQ(bios_pci_present(bios, nullptr, nullptr, nullptr), 0);
 }
 
+// How a call ends: AH and the carry flag, and the status they make.
+struct Ending {
+    const char* name;
+    std::uint8_t ah;
+    bool carry;
+    PciBiosStatus status;
+};
+
 TEST(BiosFindPciDevice, PassesTheIdsAndIndexAndGivesThePlaceFound) {
-    const struct {
-        const char* name;
-        std::uint8_t ah;
-        bool carry;
-        PciBiosStatus status;
-    } cases[] = {
+    const Ending cases[] = {
         {"found", 0x00, false, 0},
         {"past the last match", 0x86, true, 1},
         {"return code without carry", 0x86, false, 0x86},
@@ -159,12 +162,7 @@ TEST(BiosCfgRead, EachWidthPassesItsSubFunctionAndKeepsItsBits) {
 }
 
 TEST(BiosCfgRead, AFailedReadStoresNothing) {
-    const struct {
-        const char* name;
-        std::uint8_t ah;
-        bool carry;
-        PciBiosStatus status;
-    } cases[] = {
+    const Ending cases[] = {
         {"carry", 0x87, true, 1},
         {"return code without carry", 0x87, false, 0x87},
     };
