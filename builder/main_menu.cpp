@@ -5,6 +5,7 @@
 
 #include "builder/colours.h"
 #include "builder/display_image.h"
+#include "builder/edit_menu.h"
 #include "builder/shell.h"
 #include "builder/state.h"
 #include "kit/help.h"
@@ -41,7 +42,7 @@ void main_menu() {
                     on_main_menu_open);
     kit::menu_item(1, 10, "Load Memory Image", 'L', item::load, 0, not_available_yet("Load Memory Image"), 0, 4);
     kit::menu_item(3, 10, "Save Memory Image", 'S', item::save, 0, not_available_yet("Save Memory Image"), 0, 5);
-    kit::menu_item(5, 10, "Edit Memory Image", 'E', item::edit, 0, not_available_yet("Edit Memory Image"), 0, 6);
+    kit::menu_item(5, 10, "Edit Memory Image", 'E', item::edit, 0, edit_menu, 0, 6);
     kit::menu_item(7, 10, "Write to Device", 'W', item::write, 0, not_available_yet("Write to Device"), 0, 7);
     kit::menu_item(9, 10, "Display Memory Image", 'D', item::display, 0, display_image, 0, 29);
     kit::menu_item(11, 10, "Exit", 'x', item::exit, 0, {}, 0, 0);
