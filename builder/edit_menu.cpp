@@ -34,8 +34,8 @@ void edit_menu() {
                     on_edit_menu_open);
     kit::menu_item(1, 3, "Edit Base Addresses", 'B', item::base_addresses, 0, edit_base_addresses, 0,
                    help::edit_base_addresses);
-    kit::menu_item(3, 3, "Edit Other Configuration Registers", 'O', item::other_registers, 0, edit_other_registers,
-                   0, help::edit_other_config);
+    kit::menu_item(3, 3, "Edit Other Configuration Registers", 'O', item::other_registers, 0, edit_other_registers, 0,
+                   help::edit_other_config);
     kit::menu_item(5, 3, "Edit Special Options", 'S', item::special_options, 0, edit_special_options, 0,
                    help::edit_special_options);
     kit::menu_item(7, 3, "Exit Menu", 'x', item::exit, 0, {}, 0, help::exit_menu);

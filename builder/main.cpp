@@ -33,9 +33,6 @@ int main(int argc, char** argv) {
         builder::promkit_main(display, *machine, argc, argv);
     } catch (const screen::ProgramExit& end) {
         std::fputs(builder::state.exit_message.c_str(), stdout);
-        // The screen copy a fatal stop leaves in the state belongs to the
-        // window kit; it goes now, while the kit is still there.
-        builder::reset_state();
         return end.status;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "promkit: %s\n", failure.what());

@@ -26,7 +26,9 @@ constexpr int hint_indent = 14;
 constexpr std::uint8_t question_colour = 0x3F;
 // The question on the box's first interior row, its default answer in
 // yellow on cyan under the cursor.
-constexpr std::string_view question_text = "\n Is this information correct? \x1b" "A>Y\b";
+constexpr std::string_view question_text =
+    "\n Is this information correct? \x1b"
+    "A>Y\b";
 
 constexpr int lowest_list_row = 23;
 constexpr int rightmost_list_column = 77;

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "builder/colours.h"
-#include "builder/core/edited_values.h"
-#include "builder/core/field_checks.h"
+#include "builder/core/checks/edited_values.h"
+#include "builder/core/checks/field_checks.h"
 #include "builder/editors/form_conventions.h"
 #include "builder/help_categories.h"
 #include "builder/shell.h"
@@ -51,7 +51,7 @@ void open_form_window() {
 void edit_special_options() {
     hide_window_of(state.edit_menu_window);
     open_form_window();
-    SpecialOptionTexts texts = special_option_texts(state.ConfigImage.options);
+    core::SpecialOptionTexts texts = core::special_option_texts(state.ConfigImage.options);
     ArmedList no_lists;
     std::uint16_t end_key = 0;
     const auto build = [&] {
@@ -59,12 +59,14 @@ void edit_special_options() {
         for (std::size_t i = 0; i < questions.size(); ++i) {
             const Question& q = questions[i];
             kit::print_at(q.row, label_column, colour_window, q.label);
-            kit::form_field(q.row, q.field_column, texts[i], "Y", kit::field_upper, kit::start_after_text,
-                            [](const std::string& text) { return refuse_or_accept(check_yes_no(text)); }, q.help);
+            kit::form_field(
+                q.row, q.field_column, texts[i], "Y", kit::field_upper, kit::start_after_text,
+                [](const std::string& text) { return refuse_or_accept(core::check_yes_no(text)); }, q.help);
         }
         kit::form_key_handler(form_key_routine(no_lists), &end_key);
     };
-    if (run_until_accepted(build, end_key)) state.ConfigImage.options = store_special_options(state.ConfigImage.options, texts);
+    if (run_until_accepted(build, end_key))
+        state.ConfigImage.options = core::store_special_options(state.ConfigImage.options, texts);
     kit::close_window();
     kit::hide_cursor();
     kit::unhide_window(state.edit_menu_window);

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "build_settings.h"
-#include "builder/core/edited_values.h"
+#include "builder/core/checks/edited_values.h"
 
-using namespace builder;
+using namespace builder::core;
 
 TEST(OtherRegisterEntry, DefaultImageTexts) {
     const OtherRegisterEntry e = other_register_entry(default_image);

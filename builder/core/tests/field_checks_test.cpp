@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "builder/core/field_checks.h"
-#include "builder/value_tables.h"
+#include "builder/core/checks/field_checks.h"
+#include "builder/core/image/value_tables.h"
 
-using namespace builder;
+using namespace builder::core;
 
 namespace {
 
@@ -169,9 +169,17 @@ TEST(FieldChecks, HexadecimalScan) {
         const char* text;
         std::optional<std::uint32_t> value;
     } cases[] = {
-        {"FFFF", 0xFFFF},   {"ffff", 0xFFFF},       {"0C", 0x0C},        {" 7 ", 7},
-        {"FFFFFFFF", 0xFFFFFFFFu}, {"123456789", std::nullopt}, {"", std::nullopt}, {"    ", std::nullopt},
-        {"1 2", std::nullopt}, {"0x12", std::nullopt}, {"-1", std::nullopt},
+        {"FFFF", 0xFFFF},
+        {"ffff", 0xFFFF},
+        {"0C", 0x0C},
+        {" 7 ", 7},
+        {"FFFFFFFF", 0xFFFFFFFFu},
+        {"123456789", std::nullopt},
+        {"", std::nullopt},
+        {"    ", std::nullopt},
+        {"1 2", std::nullopt},
+        {"0x12", std::nullopt},
+        {"-1", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(scan_hex(c.text), c.value) << '"' << c.text << '"';
 }

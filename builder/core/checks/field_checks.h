@@ -17,7 +17,7 @@
 
 #include "posix/result.h"
 
-namespace builder {
+namespace builder::core {
 
 namespace check_message {
 inline constexpr std::string_view vendor_id = "0xffff is an invalid VENDOR ID";
@@ -91,4 +91,4 @@ std::optional<std::string> check_io_size(std::string_view text);
 posix::Result<int> choose_width(std::string_view text);
 std::optional<std::string> check_width(std::string_view text);
 
-}  // namespace builder
+}  // namespace builder::core

@@ -1,12 +1,12 @@
-#include "builder/core/edited_values.h"
+#include "builder/core/checks/edited_values.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "builder/core/field_checks.h"
-#include "builder/value_tables.h"
+#include "builder/core/checks/field_checks.h"
+#include "builder/core/image/value_tables.h"
 
-namespace builder {
+namespace builder::core {
 
 namespace {
 
@@ -107,9 +107,7 @@ std::uint32_t base_address_value(const BaseAddressChoice& choice) {
     return 0;
 }
 
-std::uint32_t stored_base_address(int n, std::uint32_t value) {
-    return n == 0 ? stored_base_address0(value) : value;
-}
+std::uint32_t stored_base_address(int n, std::uint32_t value) { return n == 0 ? stored_base_address0(value) : value; }
 
 SpecialOptionTexts special_option_texts(std::uint8_t options) {
     SpecialOptionTexts texts;
@@ -122,4 +120,4 @@ std::uint8_t store_special_options(std::uint8_t options, const SpecialOptionText
     return options;
 }
 
-}  // namespace builder
+}  // namespace builder::core

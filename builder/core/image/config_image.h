@@ -11,9 +11,9 @@
 #include <type_traits>
 
 #include "build_settings.h"
-#include "builder/base_address.h"
+#include "builder/core/image/base_address.h"
 
-namespace builder {
+namespace builder::core {
 
 inline constexpr std::size_t config_image_size = 64;
 // Where the image sits in the nvRAM content.
@@ -99,4 +99,4 @@ using ImageBytes = std::array<std::uint8_t, config_image_size>;
 constexpr ImageBytes image_bytes(const ConfigImage& image) { return std::bit_cast<ImageBytes>(image); }
 constexpr ConfigImage image_from_bytes(const ImageBytes& bytes) { return std::bit_cast<ConfigImage>(bytes); }
 
-}  // namespace builder
+}  // namespace builder::core

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "builder/base_address.h"
-#include "builder/config_image.h"
+#include "builder/core/image/base_address.h"
+#include "builder/core/image/config_image.h"
 
-namespace builder {
+namespace builder::core {
 
 // A hexadecimal field's value: what it holds, or `previous` when it was
 // left blank (or holds no hexadecimal value), so that blanking a field
@@ -82,4 +82,4 @@ SpecialOptionTexts special_option_texts(std::uint8_t options);
 // Each bit set when its answer is "N"; bits 4-0 kept.
 std::uint8_t store_special_options(std::uint8_t options, const SpecialOptionTexts& texts);
 
-}  // namespace builder
+}  // namespace builder::core

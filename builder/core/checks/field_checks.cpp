@@ -1,11 +1,11 @@
-#include "builder/core/field_checks.h"
+#include "builder/core/checks/field_checks.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "builder/value_tables.h"
+#include "builder/core/image/value_tables.h"
 
-namespace builder {
+namespace builder::core {
 
 namespace {
 
@@ -99,11 +99,13 @@ std::optional<std::uint32_t> scan_hex(std::string_view text) { return read_hex(t
 bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 std::optional<std::string> check_vendor_id(std::string_view text) {
-    return refuse_value_if(text, [](std::uint32_t v) { return v == 0xFFFF; }, check_message::vendor_id);
+    return refuse_value_if(
+        text, [](std::uint32_t v) { return v == 0xFFFF; }, check_message::vendor_id);
 }
 
 std::optional<std::string> check_latency(std::string_view text) {
-    return refuse_value_if(text, [](std::uint32_t v) { return v % 8 != 0; }, check_message::latency);
+    return refuse_value_if(
+        text, [](std::uint32_t v) { return v % 8 != 0; }, check_message::latency);
 }
 
 std::optional<std::string> check_yes_no(std::string_view text) {
@@ -175,4 +177,4 @@ posix::Result<int> choose_width(std::string_view text) {
 
 std::optional<std::string> check_width(std::string_view text) { return message_of(choose_width(text)); }
 
-}  // namespace builder
+}  // namespace builder::core

@@ -7,7 +7,7 @@
 
 #include "build_settings.h"
 
-namespace builder {
+namespace builder::core {
 
 inline constexpr int base_address_count = 5;
 
@@ -40,4 +40,4 @@ constexpr std::uint32_t stored_base_address0(std::uint32_t value) {
     return (value & 0xFFu) | 0xFF00u | (std::uint32_t{settings::maker_vendor_id} << 16);
 }
 
-}  // namespace builder
+}  // namespace builder::core

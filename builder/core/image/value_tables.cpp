@@ -1,8 +1,8 @@
-#include "builder/value_tables.h"
+#include "builder/core/image/value_tables.h"
 
 #include <algorithm>
 
-namespace builder {
+namespace builder::core {
 
 namespace {
 
@@ -53,4 +53,4 @@ int width_index(std::uint32_t value) { return 3 - static_cast<int>(value >> 30);
 
 std::uint32_t width_code(int width_idx) { return static_cast<std::uint32_t>(3 - width_idx) & 3u; }
 
-}  // namespace builder
+}  // namespace builder::core

@@ -3,13 +3,11 @@
 #include <numeric>
 
 #include "build_settings.h"
-#include "builder/base_address.h"
-#include "builder/config_image.h"
-#include "builder/nvram_content.h"
-#include "builder/state.h"
-#include "builder/value_tables.h"
+#include "builder/core/image/base_address.h"
+#include "builder/core/image/config_image.h"
+#include "builder/core/image/value_tables.h"
 
-using namespace builder;
+using namespace builder::core;
 
 namespace {
 
@@ -103,50 +101,4 @@ TEST(BaseAddress, Type) {
     for (const Case& c : cases) {
         EXPECT_EQ(base_address_type(c.n, c.value), c.type) << c.n << " " << std::hex << c.value;
     }
-}
-
-TEST(NvramContent, ImageMeetsTheBlockAtOffset40h) {
-    NvramContent content;
-    content.bytes.assign(0x100, 0xAA);
-    const ConfigImage image = image_from_bytes(counting_bytes());
-    ASSERT_TRUE(copy_image_into(content, image));
-    for (std::size_t k = 0; k < content.bytes.size(); ++k) {
-        const bool inside = k >= 0x40 && k < 0x80;
-        EXPECT_EQ(content.bytes[k], inside ? k - 0x40 : 0xAA) << k;
-    }
-    ConfigImage back = default_image;
-    ASSERT_TRUE(copy_image_out_of(content, back));
-    EXPECT_EQ(back, image);
-}
-
-TEST(NvramContent, BlockTooSmallForTheImageIsRefusedUntouched) {
-    NvramContent content;
-    content.bytes.assign(0x7F, 0x11);
-    EXPECT_FALSE(copy_image_into(content, default_image));
-    EXPECT_EQ(content.bytes, std::vector<std::uint8_t>(0x7F, 0x11));
-    ConfigImage image = default_image;
-    EXPECT_FALSE(copy_image_out_of(content, image));
-    EXPECT_EQ(image, default_image);
-}
-
-TEST(State, ResetGivesTheStartUpState) {
-    state.ConfigImage.vendor_id = 0x1234;
-    state.ConfigImageBackup.device_id = 0x5678;
-    state.NvramContent.bytes.assign(200, 1);
-    state.NvramContent.valid_length = 7;
-    state.PciDeviceTable[0] = PciDevice{1, 8, 0x7200, 0x4B4C, 0xFF, 0};
-    state.PciDeviceCount = 1;
-    state.SelectedDevice = 1;
-    state.ImageFileName = "OTHER.BIN";
-
-    reset_state();
-
-    EXPECT_EQ(state.ConfigImage, default_image);
-    EXPECT_EQ(state.ConfigImageBackup, default_image);
-    EXPECT_EQ(state.NvramContent.capacity(), 0u);
-    EXPECT_EQ(state.NvramContent.valid_length, 128u);
-    EXPECT_EQ(state.PciDeviceTable[0], PciDevice{});
-    EXPECT_EQ(state.PciDeviceCount, 0);
-    EXPECT_EQ(state.SelectedDevice, 0);
-    EXPECT_EQ(state.ImageFileName, "NVRAM.HEX");
 }

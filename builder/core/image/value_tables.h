@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace builder {
+namespace builder::core {
 
 template <std::size_t count>
 using NameList = std::array<const char*, count + 1>;
@@ -132,4 +132,4 @@ int width_index(std::uint32_t value);
 // The code for bits 31-30 of a width index (0 to 3): 3 - index.
 std::uint32_t width_code(int width_idx);
 
-}  // namespace builder
+}  // namespace builder::core

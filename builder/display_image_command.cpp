@@ -1,7 +1,7 @@
-#include "builder/display_image.h"
+#include "builder/display_image_command.h"
 
 #include "builder/colours.h"
-#include "builder/image_display.h"
+#include "builder/core/image/image_dump_format.h"
 #include "builder/shell.h"
 #include "builder/state.h"
 #include "kit/window.h"
@@ -28,8 +28,8 @@ void display_image() {
     }
     add_shadow();
     kit::set_window_title("[ Display Memory Image ]", kit::title_centred, colour_frame);
-    const auto lines = image_display_lines(state.ConfigImage);
-    for (int k = 0; k < image_display_line_count; ++k) {
+    const auto lines = core::image_dump_lines(state.ConfigImage);
+    for (int k = 0; k < core::image_dump_line_count; ++k) {
         kit::move_cursor_in_window(first_line_row + k, line_column);
         kit::write_text(lines[static_cast<std::size_t>(k)]);
     }

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "builder/config_image.h"
+#include "builder/core/image/config_image.h"
+#include "posix/result.h"
 
-namespace builder {
+namespace builder::core {
 
 // Start-up marks the first 128 bytes as image data: the header before the
 // configuration image and the image itself.
@@ -24,7 +25,7 @@ struct NvramContent {
 
 // Both fail, changing nothing, when the block is too small to hold the image
 // at its place.
-bool copy_image_into(NvramContent& content, const ConfigImage& image);
-bool copy_image_out_of(const NvramContent& content, ConfigImage& image);
+posix::Result<> copy_image_into(NvramContent& content, const ConfigImage& image);
+posix::Result<ConfigImage> copy_image_out_of(const NvramContent& content);
 
-}  // namespace builder
+}  // namespace builder::core

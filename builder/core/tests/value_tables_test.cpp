@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "builder/value_tables.h"
+#include "builder/core/image/value_tables.h"
 
-using namespace builder;
+using namespace builder::core;
 
 namespace {
 
