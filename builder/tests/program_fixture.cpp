@@ -26,9 +26,9 @@ void ProgramTest::open_machine(std::uint32_t free_memory) {
     const std::filesystem::path file = machine_folder / machine::sim::description_file_name;
     const nlohmann::json description = {{"free_memory", free_memory}, {"devices", nlohmann::json::array()}};
     std::ofstream(file) << description.dump(2);
-    std::string error;
-    machine = machine::sim::open_sim_machine(file, error);
-    ASSERT_TRUE(machine) << error;
+    auto opened = machine::sim::open_sim_machine(file);
+    ASSERT_TRUE(opened) << opened.error();
+    machine = std::move(opened).value();
 }
 
 int ProgramTest::run_promkit(const std::vector<std::string>& arguments, machine::Machine* on) {
