@@ -4,17 +4,28 @@
 
 #include "builder/promkit.h"
 #include "editor_fixture.h"
-#include "kit/kit_state.h"
+#include "kit/help.h"
 
 namespace builder::testing {
 namespace {
 
-// A scripted display that notes the depth of the kit's help stack at every
-// key wait, beside the screen of that wait.
+// How many entries the kit's help stack holds, told from outside the kit:
+// it takes pushes until it is full, and as many drops put it back as it was
+// (neither changes the current category).
+int help_stack_depth() {
+    constexpr int stack_size = 20;
+    int pushed = 0;
+    while (pushed < stack_size && kit::help_push(0) == 0) ++pushed;
+    for (int i = 0; i < pushed; ++i) kit::help_drop();
+    return stack_size - pushed;
+}
+
+// A scripted display that notes the depth of the help stack at every key
+// wait, beside the screen of that wait.
 class HelpDepthDisplay : public screen::HeadlessDisplay {
 public:
     std::uint16_t read_key() override {
-        depths.push_back(kit::state.help.top + 1);
+        depths.push_back(help_stack_depth());
         return HeadlessDisplay::read_key();
     }
     std::vector<int> depths;
