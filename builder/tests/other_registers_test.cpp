@@ -224,6 +224,20 @@ TEST_F(OtherRegisters, ClassListChoosesItemsWithCtrlLetters) {
     EXPECT_EQ(image().subclass, 0x00);
 }
 
+TEST_F(OtherRegisters, SubClassListFitsItsClassAndChoosesByFirstLetter) {
+    run(then({into_editor('o'), times(3, key::tab), typed("06"), {key::tab, key::f5, key::of_char('p'), key::tab,
+              key::f10}, out_of_edit_menu}));
+    const screen::TextScreen& list = wait_screen(9);
+    // Seven names of 29 characters: rows 10 to 18, columns 32 to 62.
+    EXPECT_TRUE(box_at(list, 10, 32, 18, 62));
+    EXPECT_TRUE(screen_has(list, "[ Choose Sub-Class Code ]"));
+    EXPECT_EQ(list.text(17, 33, 29), "Other Bridge Type            ");
+    EXPECT_EQ(list.at(12, 33), (screen::Cell{'P', 0x7F}));  // its letter in the list's hot colour
+    EXPECT_EQ(wait_screen(11).text(subclass_row, left_field_column, 17), "01 PCI/ISA Bridge");
+    EXPECT_EQ(image().base_class, 0x06);
+    EXPECT_EQ(image().subclass, 0x01);
+}
+
 TEST_F(OtherRegisters, BlankedFieldKeepsTheImagesValue) {
     run(then({into_editor('o'), {key::space, key::tab}, typed("4321"), {key::f10}, out_of_edit_menu}));
     EXPECT_EQ(image().vendor_id, settings::maker_vendor_id);
