@@ -1,6 +1,7 @@
 #include "builder/editors/base_addresses.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "builder/colours.h"
@@ -114,7 +115,7 @@ int location_check(BaseAddressEditor& e, const std::string& text) {
 void location_list(BaseAddressEditor& e) {
     const int chosen = run_list(list_beside_field(location_row, field_column, {2, 2, 5, 34}),
                                 "[ Choose Memory Location ]", core::mem_location_names.data(), e.location);
-    type_into_field(chosen == 1 || (chosen < 0 && e.location == 1) ? "1" : "0");
+    type_into_field(std::to_string(chosen >= 0 ? chosen : e.location));
 }
 
 int size_check(BaseAddressEditor& e, const std::string& text) {
@@ -321,7 +322,9 @@ void edit_base_address(int n) {
         }
     }
     kit::close_window();
-    if (accepted) state.ConfigImage.base_address[static_cast<std::size_t>(n)] = core::stored_base_address(n, e.value);
+    if (accepted) {
+        state.ConfigImage.base_address[static_cast<std::size_t>(n)] = core::stored_base_address(n, e.value);
+    }
     kit::unhide_window(state.base_address_menu_window);
     show_base_address_summary();
 }

@@ -86,7 +86,9 @@ enum Field {
     grant_field,
     max_latency_field,
     rom_field,
+    field_count,
 };
+static_assert(std::size(layout) == field_count);
 
 // The form's working state, for as long as it is open.
 struct OtherRegistersForm {
@@ -189,8 +191,9 @@ void class_list(OtherRegistersForm& f) {
     // Item i is chosen by the character of code i: Ctrl-A to Ctrl-G for
     // items 1 to 7; no letter chooses one.
     std::vector<ListMenuItem> items;
-    for (int i = 0; i < core::class_count; ++i)
+    for (int i = 0; i < core::class_count; ++i) {
         items.push_back({core::class_names[static_cast<std::size_t>(i)], static_cast<char>(i)});
+    }
     const int chosen = run_list_menu({8, 32, 17, 76}, "[ Choose Class Code ]", items, 1);
     type_into_field(
         core::two_hex_digits(chosen >= 0 ? core::class_codes[static_cast<std::size_t>(chosen)] : f.class_code()));
@@ -261,7 +264,7 @@ void build_form(OtherRegistersForm& f) {
     draw_subclass_name(f);
     draw_pin_name(f);
     draw_rom_name(f);
-    for (int i = 0; i < static_cast<int>(std::size(layout)); ++i) {
+    for (int i = 0; i < field_count; ++i) {
         const FieldLayout& at = layout[i];
         kit::form_field(at.row, at.column, f.entry.*at.text, at.mask, at.type, kit::start_after_text, check_for(f, i),
                         at.help);
@@ -289,8 +292,9 @@ void edit_other_registers() {
     form.entry = core::other_register_entry(state.ConfigImage);
     open_form_window();
     kit::help_push(help::other_config_form);
-    if (run_until_accepted([&form] { build_form(form); }, form.end_key))
+    if (run_until_accepted([&form] { build_form(form); }, form.end_key)) {
         state.ConfigImage = core::store_other_registers(state.ConfigImage, form.entry);
+    }
     kit::help_drop();
     kit::close_window();
     kit::hide_cursor();

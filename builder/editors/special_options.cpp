@@ -65,8 +65,9 @@ void edit_special_options() {
         }
         kit::form_key_handler(form_key_routine(no_lists), &end_key);
     };
-    if (run_until_accepted(build, end_key))
+    if (run_until_accepted(build, end_key)) {
         state.ConfigImage.options = core::store_special_options(state.ConfigImage.options, texts);
+    }
     kit::close_window();
     kit::hide_cursor();
     kit::unhide_window(state.edit_menu_window);
