@@ -248,6 +248,10 @@ bool PtyTerminal::wait_for_text(const std::string& utf8, std::chrono::millisecon
     return wait_for([&] { return contains(utf8); }, limit);
 }
 
+bool PtyTerminal::wait_for_text_at(int row, int col, const std::string& utf8, std::chrono::milliseconds limit) {
+    return wait_for([&] { return shows_at(row, col, utf8); }, limit);
+}
+
 void PtyTerminal::settle(std::chrono::milliseconds quiet) {
     while (pump(quiet)) {
     }
@@ -288,6 +292,19 @@ bool PtyTerminal::contains(const std::string& utf8) const {
         if (row_text(r).find(utf8) != std::string::npos) return true;
     }
     return false;
+}
+
+bool PtyTerminal::shows_at(int row, int col, const std::string& utf8) const {
+    if (row < 0 || row >= rows_ || col < 0) return false;
+    std::string cells;
+    int c = col;
+    for (const char byte : utf8) {
+        // One cell for each character: count the bytes that start one.
+        if ((static_cast<unsigned char>(byte) & 0xC0) == 0x80) continue;
+        if (c >= columns_) return false;
+        cells += screen::utf8_encode(char_at(row, c++));
+    }
+    return cells == utf8;
 }
 
 void PtyTerminal::resize(int rows, int columns) {

@@ -61,12 +61,20 @@ public:
     // Reads output until `done` holds or the time is up; true when it held.
     bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
     bool wait_for_text(const std::string& utf8, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Reads output until `utf8` stands on `row` from column `col`. A text
+    // anywhere on the screen can arrive before the rows below it; waiting
+    // for the piece a screen draws last, at its place, waits for the rest.
+    bool wait_for_text_at(int row, int col, const std::string& utf8,
+                          std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Reads whatever arrives until the program has been quiet for `quiet`.
     void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(150));
 
     std::string row_text(int row) const;  // UTF-8, trailing blanks kept
     std::string screen_text() const;      // all rows, one line each
     bool contains(const std::string& utf8) const;
+    // True when the cells of `row` from column `col` hold `utf8`, one
+    // character to a cell.
+    bool shows_at(int row, int col, const std::string& utf8) const;
     char32_t char_at(int row, int col) const;
     CellColour colour_at(int row, int col) const;
     int cursor_row() const { return cursor_row_; }
