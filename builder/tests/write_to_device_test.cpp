@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,23 @@ TEST_F(WriteToDevice, ProgressIsShownBetweenBurstsAndGoneBeforeTheResult) {
     EXPECT_FALSE(screen_has(result, "[ Writing nvRAM ]"));
     EXPECT_FALSE(screen_has(result, "bytes written"));
     EXPECT_FALSE(screen_has(wait_screen(4 + c24c02), "bytes written"));
+}
+
+TEST_F(WriteToDevice, HelpInBothListsIsTheCommandsOwn) {
+#ifndef PROMKIT_HELP_FILE
+    GTEST_SKIP() << "built without the help file";
+#else
+    std::filesystem::copy_file(PROMKIT_HELP_FILE, folder.path() / "PROMKIT.HLP");
+#endif
+    open_described(machine_with({t720x_board("24C02")}));
+    keys({key::of_char('w'), key::f1, key::esc, key::enter, key::f1, key::esc, key::esc, key::esc});
+    ASSERT_EQ(run_promkit(), 0);
+    ASSERT_EQ(wait_count(), 8u);
+    EXPECT_TRUE(screen_has(wait_screen(2), "Writes the image into the nvRAM of a board"));
+    EXPECT_TRUE(screen_has(wait_screen(3), "[ Select PCI Device ]"));
+    EXPECT_TRUE(screen_has(wait_screen(5), "Writes the image into the nvRAM of a board"));
+    EXPECT_TRUE(screen_has(wait_screen(6), "[ Choose nvRAM device ]"));
+    EXPECT_FALSE(screen_has(wait_screen(6), "[ Help ]"));
 }
 
 }  // namespace
