@@ -5,6 +5,7 @@
 
 #include "builder/colours.h"
 #include "builder/display_image.h"
+#include "builder/load_save.h"
 #include "builder/shell.h"
 #include "builder/state.h"
 #include "kit/help.h"
@@ -39,8 +40,8 @@ void main_menu() {
     kit::help_push(main_menu_help);
     kit::menu_begin(8, 20, 22, 60, kit::box_single, kit::attribute_pair(colour_frame, colour_window),
                     on_main_menu_open);
-    kit::menu_item(1, 10, "Load Memory Image", 'L', item::load, 0, not_available_yet("Load Memory Image"), 0, 4);
-    kit::menu_item(3, 10, "Save Memory Image", 'S', item::save, 0, not_available_yet("Save Memory Image"), 0, 5);
+    kit::menu_item(1, 10, "Load Memory Image", 'L', item::load, 0, load_memory_image, 0, 4);
+    kit::menu_item(3, 10, "Save Memory Image", 'S', item::save, 0, save_memory_image, 0, 5);
     kit::menu_item(5, 10, "Edit Memory Image", 'E', item::edit, 0, not_available_yet("Edit Memory Image"), 0, 6);
     kit::menu_item(7, 10, "Write to Device", 'W', item::write, 0, not_available_yet("Write to Device"), 0, 7);
     kit::menu_item(9, 10, "Display Memory Image", 'D', item::display, 0, display_image, 0, 29);

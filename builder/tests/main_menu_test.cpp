@@ -44,8 +44,6 @@ TEST_F(MainMenu, CommandsStillToComeSayTheyAreNotAvailable) {
         std::string message;
         int row;
     } cases[] = {
-        {key::of_char('l'), "Load Memory Image is not available yet", 10},
-        {key::of_char('S'), "Save Memory Image is not available yet", 12},
         {key::of_char('e'), "Edit Memory Image is not available yet", 14},
     };
     for (const auto& c : cases) {
