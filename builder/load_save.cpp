@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "builder/colours.h"
-#include "builder/core/image_file_reader.h"
-#include "builder/core/image_file_save.h"
+#include "builder/core/files/image_file_reader.h"
+#include "builder/core/files/image_file_save.h"
 #include "builder/help_categories.h"
 #include "builder/merge_with_file.h"
 #include "builder/save_file_name.h"
@@ -26,6 +26,8 @@
 #include "kit/window.h"
 
 namespace builder {
+
+using core::ImageFormat;
 
 namespace {
 
@@ -138,14 +140,15 @@ void load_from_file() {
     if (!chosen) return;
     state.ImageFileName = *chosen;
     state.ConfigImageBackup = state.ConfigImage;
-    const auto loaded = load_image_file(*chosen, state.NvramContent.bytes);
+    const auto loaded = core::load_image_file(*chosen, state.NvramContent.bytes);
     if (!loaded) {
         kit::error_box(loaded.error());
-        state.NvramContent.valid_length = initial_valid_length;
+        state.NvramContent.valid_length = core::initial_valid_length;
         state.ConfigImage = state.ConfigImageBackup;
         return;
     }
-    copy_image_out_of(state.NvramContent, state.ConfigImage);
+    // The block always holds the image's place: it is 128 bytes at least.
+    if (auto image = core::copy_image_out_of(state.NvramContent)) state.ConfigImage = *image;
     state.NvramContent.valid_length = loaded->length;
     wdisp_message(loaded->format == ImageFormat::intel_hex ? "Intel Hex File Loaded" : "Binary File Loaded");
 }
@@ -177,12 +180,12 @@ void save_to_file() {
     std::string type = "H";
     if (!run_save_form(shown, name, type)) return;
     state.ImageFileName = entered_file_name(name, shown);
-    copy_image_into(state.NvramContent, state.ConfigImage);
+    (void)core::copy_image_into(state.NvramContent, state.ConfigImage);
     const bool binary = std::toupper(static_cast<unsigned char>(type[0])) == 'B';
     const std::span<const std::uint8_t> content(state.NvramContent.bytes.data(),
                                                 std::min(state.NvramContent.valid_length, state.NvramContent.capacity()));
     const auto saved =
-        save_image_file(state.ImageFileName, binary ? ImageFormat::binary : ImageFormat::intel_hex, content);
+        core::save_image_file(state.ImageFileName, binary ? ImageFormat::binary : ImageFormat::intel_hex, content);
     if (!saved) {
         kit::error_box(saved.error());
         return;

@@ -20,12 +20,12 @@ int main(int argc, char** argv) {
         std::printf("\n%s\n", builder::error_exit_message(builder::exit_code::command_line).c_str());
         return builder::exit_code::command_line;
     }
-    std::string error;
-    const std::unique_ptr<machine::Machine> machine = machine::open_machine(error);
-    if (!machine) {
-        std::fprintf(stderr, "promkit: %s\n", error.c_str());
+    auto opened = machine::open_machine();
+    if (!opened) {
+        std::fprintf(stderr, "promkit: %s\n", opened.error().c_str());
         return 1;
     }
+    const std::unique_ptr<machine::Machine> machine = std::move(opened).value();
     // The display is destroyed, and the terminal given back, before any
     // message is printed, so that the message stays for the user to read.
     try {
@@ -33,9 +33,6 @@ int main(int argc, char** argv) {
         builder::promkit_main(display, *machine, argc, argv);
     } catch (const screen::ProgramExit& end) {
         std::fputs(builder::state.exit_message.c_str(), stdout);
-        // The screen copy a fatal stop leaves in the state belongs to the
-        // window kit; it goes now, while the kit is still there.
-        builder::reset_state();
         return end.status;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "promkit: %s\n", failure.what());

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "builder/colours.h"
-#include "builder/core/rom_merge.h"
+#include "builder/core/files/rom_merge.h"
 #include "builder/load_save.h"
 #include "builder/shell.h"
 #include "builder/state.h"
@@ -22,7 +22,7 @@ void merge_with_file() {
     }
     // The merge is a way of saving: the file name, the image and the valid
     // length stay as they are; the content holds what the merge made of it.
-    const auto merged = merge_image_file(*chosen, state.NvramContent.bytes, state.ConfigImage,
+    const auto merged = core::merge_image_file(*chosen, state.NvramContent.bytes, state.ConfigImage,
                                          [](std::string_view message) { kit::error_box(message); });
     if (!merged) kit::error_box(merged.error());
 }

@@ -28,7 +28,7 @@ constexpr std::uint8_t help_reference_bar_colour = 0x74;
 constexpr std::uint32_t memory_reserve = 10240;
 // The smallest free memory that leaves the block room for the first 128
 // bytes of an image.
-constexpr std::uint32_t memory_needed = memory_reserve + initial_valid_length;
+constexpr std::uint32_t memory_needed = memory_reserve + core::initial_valid_length;
 
 void save_screen() {
     kit::read_cursor_position(state.saved_cursor_row, state.saved_cursor_column);
@@ -64,20 +64,39 @@ void allocate_content() {
     }
 }
 
+// One run's hold on the global state. It starts the state afresh on the
+// caller's display and machine and, on every way out of the run (the
+// ProgramExit that ends it, or anything else thrown), lets go of what the
+// state does not own: the kit's screen copy, freed here while the kit is
+// certainly still there, and the caller's display and machine. What the
+// run leaves for its caller (image, content block, exit message) stays.
+class RunScope {
+public:
+    RunScope(screen::Display& display, machine::Machine& machine) {
+        reset_state();
+        state.display = &display;
+        state.machine = &machine;
+        kit::attach_display(display);
+    }
+    ~RunScope() {
+        state.saved_screen.reset();
+        state.display = nullptr;
+        state.machine = nullptr;
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+};
+
 }  // namespace
 
 void promkit_main(screen::Display& display, machine::Machine& machine, int argc, const char* const* argv) {
-    reset_state();
-    state.display = &display;
-    state.machine = &machine;
-    kit::attach_display(display);
-
+    const RunScope run(display, machine);
     kit::init_video();
     save_screen();
     bind_quit_key();
     set_up_help();
     allocate_content();
-    state.ConfigImage = default_image;
+    state.ConfigImage = core::default_image;
     read_command_line(argc, argv);
     draw_screen_frame();
     // The device scan fills PciDeviceTable here once device discovery is

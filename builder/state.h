@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "builder/config_image.h"
-#include "builder/nvram_content.h"
+#include "builder/core/image/config_image.h"
+#include "builder/core/image/nvram_content.h"
 #include "kit/video.h"
 #include "machine/machine.h"
 #include "screen/display.h"
@@ -33,15 +33,15 @@ inline constexpr const char* default_image_file_name = "NVRAM.HEX";
 
 struct State {
     // The live image every command works on.
-    builder::ConfigImage ConfigImage = default_image;
+    core::ConfigImage ConfigImage = core::default_image;
     // The block is allocated by start-up, sized from the free memory.
-    builder::NvramContent NvramContent;
+    core::NvramContent NvramContent;
     std::array<PciDevice, max_pci_devices> PciDeviceTable{};
     std::uint16_t PciDeviceCount = 0;
     // Index into PciDeviceTable of the device chosen last.
     std::uint16_t SelectedDevice = 0;
     // Taken before a file load or a device write, put back when it fails.
-    builder::ConfigImage ConfigImageBackup = default_image;
+    core::ConfigImage ConfigImageBackup = core::default_image;
     // The whole path, however long: a cut one would name another file.
     std::string ImageFileName = default_image_file_name;
     // The load-location menu's choice, kept from one load to the next:

@@ -11,12 +11,12 @@
 #include "screen/terminal_display.h"
 
 int main() {
-    std::string error;
-    const std::unique_ptr<machine::Machine> machine = machine::open_machine(error);
-    if (!machine) {
-        std::fprintf(stderr, "pcidiag: %s\n", error.c_str());
+    auto opened = machine::open_machine();
+    if (!opened) {
+        std::fprintf(stderr, "pcidiag: %s\n", opened.error().c_str());
         return 1;
     }
+    const std::unique_ptr<machine::Machine> machine = std::move(opened).value();
     // The display is destroyed, and the terminal given back, before any
     // message is printed.
     try {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "posix/result.h"
+
 namespace machine {
 
 // The processor registers of a PCI BIOS call (interrupt 1Ah, AH = B1h).
@@ -115,11 +117,11 @@ public:
 };
 
 // Opens the machine that T720X_MACHINE names (see open_machine_from). On
-// failure returns nullptr and a one-line message in `error`.
-std::unique_ptr<Machine> open_machine(std::string& error);
+// failure the message is one line.
+posix::Result<std::unique_ptr<Machine>> open_machine();
 
 // `choice` as T720X_MACHINE takes it: empty for the default simulated machine,
 // a path to a machine description (.json), "linux", or "linux:dump=FILE".
-std::unique_ptr<Machine> open_machine_from(const std::string& choice, std::string& error);
+posix::Result<std::unique_ptr<Machine>> open_machine_from(const std::string& choice);
 
 }  // namespace machine

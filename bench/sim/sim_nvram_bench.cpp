@@ -9,21 +9,21 @@
 
 #include "machine/sim/sim_machine.h"
 #include "machine/sim/tests/nvram_access.h"
-#include "machine/sim/tests/temp_folder.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
 using namespace machine::sim;
 using namespace machine::sim::testing;
+using test_support::TempFolder;
 
 std::unique_ptr<machine::Machine> open_board(const TempFolder& temp, const char* part) {
     const auto path = temp.path() / "machine.json";
     std::ofstream(path) << R"({"devices": [{"kind": "t720x", "slot": 5, "nvram": {"part": ")" << part
                         << R"(", "file": "board.nvram"}}]})";
-    std::string error;
-    auto m = open_sim_machine(path, error);
-    if (!m) throw std::runtime_error(error);
-    return m;
+    auto m = open_sim_machine(path);
+    if (!m) throw std::runtime_error(m.error());
+    return std::move(m).value();
 }
 
 // BADR0 of the board in slot 5, through the PCI BIOS.

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "builder/core/image_file_save.h"
+#include "builder/core/files/image_file_save.h"
 #include "kit/video.h"
-#include "builder/core/image_file_writer.h"
+#include "builder/core/files/image_file_writer.h"
 #include "builder/core/tests/image_test_files.h"
 #include "builder/load_save.h"
 #include "builder/state.h"
@@ -20,6 +20,8 @@ namespace builder::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace core;
+using namespace core::testing;
 namespace key = screen::key;
 using Keys = std::vector<std::uint16_t>;
 
@@ -71,8 +73,8 @@ protected:
 };
 
 TEST_F(LoadSave, WithNoDevicesTheLoadGoesStraightToThePicker) {
-    write_file(folder / "X.HEX", ":00000001FF");
-    write_file(folder / "notes.txt", "not an image");
+    write_file(folder.path() / "X.HEX", ":00000001FF");
+    write_file(folder.path() / "notes.txt", "not an image");
     keys({key::of_char('l'), key::esc, key::esc});
     ASSERT_EQ(run_promkit(), 0);
     ASSERT_EQ(wait_count(), 3u);
@@ -92,7 +94,7 @@ TEST_F(LoadSave, WithNoDevicesTheLoadGoesStraightToThePicker) {
 
 TEST_F(LoadSave, ATenByteBinaryGivesAZeroImageAndSavesBackTenBytes) {
     const Bytes ten = pattern(10);
-    write_file(folder / "TEN.BIN", ten);
+    write_file(folder.path() / "TEN.BIN", ten);
     // The type field takes only B, H, b and h: the x is not typed.
     keys(load_last_entry + Keys{key::space} + save_to_file_form +
          Keys{key::tab, key::of_char('x'), key::of_char('b'), key::enter, key::space, key::esc});
@@ -105,13 +107,13 @@ TEST_F(LoadSave, ATenByteBinaryGivesAZeroImageAndSavesBackTenBytes) {
     wait_with("Binary File Saved", form);
     EXPECT_EQ(state.ConfigImage, image_from_bytes(ImageBytes{}));
     EXPECT_EQ(state.NvramContent.valid_length, 10u);
-    EXPECT_EQ(bytes_of(read_file(folder / "TEN.BIN")), ten);
-    EXPECT_EQ(bytes_of(read_file(folder / "TEN.BAK")), ten);
+    EXPECT_EQ(bytes_of(read_file(folder.path() / "TEN.BIN")), ten);
+    EXPECT_EQ(bytes_of(read_file(folder.path() / "TEN.BAK")), ten);
 }
 
 TEST_F(LoadSave, ARecordPastTheCapacityLeavesTheImageAndTheValidLength) {
     open_machine(10240 + 256);
-    write_file(folder / "BIG.HEX", ":0100000011 :0101000022");
+    write_file(folder.path() / "BIG.HEX", ":0100000011 :0101000022");
     ConfigImage before = default_image;
     keys(load_last_entry + Keys{key::space, key::esc});
     ASSERT_EQ(run_promkit(), 0);
@@ -131,7 +133,7 @@ TEST_F(LoadSave, AnIntelHexLoadTakesTheImageFromItsPlace) {
     image[3] = 0x12;
     std::copy(image.begin(), image.end(), content.begin() + 0x40);
     content[0x8F] = 0x99;
-    write_file(folder / "IMAGE.HEX", hex_of(content));
+    write_file(folder.path() / "IMAGE.HEX", hex_of(content));
     keys(load_last_entry + Keys{key::space, key::esc});
     ASSERT_EQ(run_promkit(), 0);
     wait_with("Intel Hex File Loaded");
@@ -140,21 +142,21 @@ TEST_F(LoadSave, AnIntelHexLoadTakesTheImageFromItsPlace) {
 }
 
 TEST_F(LoadSave, SavingOverAFileKeepsItAsTheBackupInTheCaseTyped) {
-    write_file(folder / "x.hex", "previous");
-    write_file(folder / "x.BAK", "older");
+    write_file(folder.path() / "x.hex", "previous");
+    write_file(folder.path() / "x.BAK", "older");
     keys(save_to_file_form + typed("x.hex") + Keys{key::enter, key::enter, key::space, key::esc});
     ASSERT_EQ(run_promkit(), 0);
     const std::size_t form = wait_with("[ Enter Save Filename ]");
     EXPECT_EQ(name_field(wait_screen(form)), "NVRAM.HEX" + std::string(50, ' '));
     wait_with("Intel Hex File Saved", form);
-    EXPECT_EQ(read_file(folder / "x.BAK"), "previous");
-    EXPECT_EQ(read_file(folder / "x.hex"), hex_of(start_content()));
-    EXPECT_FALSE(fs::exists(folder / "X.HEX"));
+    EXPECT_EQ(read_file(folder.path() / "x.BAK"), "previous");
+    EXPECT_EQ(read_file(folder.path() / "x.hex"), hex_of(start_content()));
+    EXPECT_FALSE(fs::exists(folder.path() / "X.HEX"));
     EXPECT_EQ(state.ImageFileName, "x.hex");
 }
 
 TEST_F(LoadSave, SaveFailuresSayWhatFailed) {
-    write_file(folder / "X.HEX", "previous");
+    write_file(folder.path() / "X.HEX", "previous");
     const struct {
         std::string name;
         std::string message;
@@ -174,8 +176,8 @@ TEST_F(LoadSave, SaveFailuresSayWhatFailed) {
         EXPECT_TRUE(screen_has(wait_screen(wait_with(c.message, first)), "[ Error ]"));
         EXPECT_FALSE(screen_has(display.last(), "Saved"));
     }
-    EXPECT_FALSE(fs::exists(folder / "missing"));
-    EXPECT_EQ(read_file(folder / "X.BAK"), "previous");
+    EXPECT_FALSE(fs::exists(folder.path() / "missing"));
+    EXPECT_EQ(read_file(folder.path() / "X.BAK"), "previous");
 }
 
 TEST_F(LoadSave, AFileFromADeepDirectoryIsSavedBackToItself) {
@@ -184,8 +186,8 @@ TEST_F(LoadSave, AFileFromADeepDirectoryIsSavedBackToItself) {
         "a_rather_long_directory_name_to_test_with/and_another_long_directory_name_below_it";
     for (const std::string& dirs : {deep, long_dirs}) {
         SCOPED_TRACE(dirs);
-        fs::create_directories(folder / dirs);
-        write_file(folder / dirs / "DEEP.HEX", hex_of(pattern(128)));
+        fs::create_directories(folder.path() / dirs);
+        write_file(folder.path() / dirs / "DEEP.HEX", hex_of(pattern(128)));
         // Each directory opens with the bar on its first entry after "..".
         Keys into{key::of_char('l')};
         for (std::size_t slash = 0; slash != std::string::npos; slash = dirs.find('/', slash + 1)) {
@@ -207,9 +209,9 @@ TEST_F(LoadSave, AFileFromADeepDirectoryIsSavedBackToItself) {
         Bytes saved = pattern(128);
         const ImageBytes image = image_bytes(state.ConfigImage);
         std::copy(image.begin(), image.end(), saved.begin() + 0x40);
-        EXPECT_EQ(read_file(folder / dirs / "DEEP.HEX"), hex_of(saved));
-        EXPECT_EQ(read_file(folder / dirs / "DEEP.BAK"), hex_of(pattern(128)));
-        fs::remove_all(folder / "a");
+        EXPECT_EQ(read_file(folder.path() / dirs / "DEEP.HEX"), hex_of(saved));
+        EXPECT_EQ(read_file(folder.path() / dirs / "DEEP.BAK"), hex_of(pattern(128)));
+        fs::remove_all(folder.path() / "a");
     }
 }
 
@@ -219,7 +221,7 @@ TEST_F(LoadSave, EscInTheSaveMenusSavesNothing) {
     ASSERT_EQ(run_promkit(), 0);
     EXPECT_TRUE(screen_has(wait_screen(1), "[ Select Save Method ]"));
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, (std::vector<std::string>{"machine"}));
     ASSERT_EQ(wait_count(), 8u);
     EXPECT_TRUE(screen_has(wait_screen(6), "[ Enter Save Filename ]"));
@@ -240,7 +242,7 @@ TEST_F(LoadSave, TheLoadLocationMenuRemembersTheChoiceThroughEsc) {
     state.NvramContent.bytes.assign(0x1000, 0);
     state.PciDeviceCount = 1;
     keys({key::esc, key::down, key::enter, key::esc, key::esc, key::of_char('x')});
-    for (int load = 0; load < 4; ++load) ASSERT_EQ(run_step(load_memory_image), -1);
+    for (int load = 0; load < 4; ++load) ASSERT_EQ(run_program(load_memory_image), -1);
     ASSERT_EQ(wait_count(), 6u);
     const screen::TextScreen& menu = wait_screen(0);
     EXPECT_EQ(menu.text(8, 26, 28), "\xDA\xC4[ Select Load Location ]\xC4\xBF");
@@ -258,7 +260,7 @@ TEST_F(LoadSave, HelpInTheSaveDialogsShowsTheirCategories) {
 #ifndef PROMKIT_HELP_FILE
     GTEST_SKIP() << "built without the help file";
 #else
-    fs::copy_file(PROMKIT_HELP_FILE, folder / "PROMKIT.HLP");
+    fs::copy_file(PROMKIT_HELP_FILE, folder.path() / "PROMKIT.HLP");
 #endif
     keys({key::of_char('s'), key::down, key::f1, key::esc, key::down, key::f1, key::esc, key::home, key::enter,
           key::f1, key::esc, key::tab, key::f1, key::esc, key::esc, key::esc});

@@ -119,7 +119,7 @@ TEST_F(MainMenu, HelpShowsTheCategoryOfTheItemUnderTheBar) {
 #ifndef PROMKIT_HELP_FILE
     GTEST_SKIP() << "built without the help file";
 #else
-    std::filesystem::copy_file(PROMKIT_HELP_FILE, folder / "PROMKIT.HLP");
+    std::filesystem::copy_file(PROMKIT_HELP_FILE, folder.path() / "PROMKIT.HLP");
 #endif
     keys({key::f1, key::esc, key::end, key::up, key::f1, key::esc, key::esc});
     ASSERT_EQ(run_promkit(), 0);

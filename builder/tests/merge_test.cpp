@@ -7,7 +7,7 @@
 #include <numeric>
 #include <string>
 
-#include "builder/core/image_file_writer.h"
+#include "builder/core/files/image_file_writer.h"
 #include "builder/core/tests/image_test_files.h"
 #include "builder/state.h"
 #include "posix/seam.h"
@@ -18,6 +18,8 @@ namespace builder::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace core;
+using namespace core::testing;
 namespace key = screen::key;
 
 std::string hex_of(const Bytes& content) {
@@ -46,12 +48,12 @@ protected:
 };
 
 TEST_F(Merge, AROMInAnotherDirectoryIsFixedUpWithoutAWord) {
-    fs::create_directory(folder / "stick");
+    fs::create_directory(folder.path() / "stick");
     Bytes rom = pattern(0x200);
     rom[0] = 0x55;
     rom[1] = 0xAA;
     rom[2] = 0x01;
-    write_file(folder / "stick" / "ROM.HEX", hex_of(rom));
+    write_file(folder.path() / "stick" / "ROM.HEX", hex_of(rom));
     keys(merge_keys);
     keys({key::down, key::enter, key::enter, key::esc});
     ASSERT_EQ(run_promkit(), 0);
@@ -64,10 +66,10 @@ TEST_F(Merge, AROMInAnotherDirectoryIsFixedUpWithoutAWord) {
     const ImageBytes image = image_bytes(default_image);
     std::copy(image.begin(), image.end(), expected.begin() + 0x40);
     expected[0x1FF] = static_cast<std::uint8_t>(0x100 - std::accumulate(expected.begin(), expected.end() - 1, 0u) % 256);
-    EXPECT_EQ(read_file(folder / "stick" / "ROM.HEX"), hex_of(expected));
-    EXPECT_EQ(read_file(folder / "stick" / "ROM.BAK"), hex_of(rom));
-    EXPECT_FALSE(fs::exists(folder / "stick" / "TAA.AAA"));
-    EXPECT_FALSE(fs::exists(folder / "TAA.AAA"));
+    EXPECT_EQ(read_file(folder.path() / "stick" / "ROM.HEX"), hex_of(expected));
+    EXPECT_EQ(read_file(folder.path() / "stick" / "ROM.BAK"), hex_of(rom));
+    EXPECT_FALSE(fs::exists(folder.path() / "stick" / "TAA.AAA"));
+    EXPECT_FALSE(fs::exists(folder.path() / "TAA.AAA"));
     // A way of saving: the name, the image and the valid length stay.
     EXPECT_EQ(state.ImageFileName, "NVRAM.HEX");
     EXPECT_EQ(state.ConfigImage, default_image);
@@ -76,8 +78,8 @@ TEST_F(Merge, AROMInAnotherDirectoryIsFixedUpWithoutAWord) {
 }
 
 TEST_F(Merge, FailuresAreReportedInTheirBoxes) {
-    write_file(folder / "A.HEX", hex_of(pattern(128)));
-    write_file(folder / "BIG.HEX", ":020000040020DA :0100000011");
+    write_file(folder.path() / "A.HEX", hex_of(pattern(128)));
+    write_file(folder.path() / "BIG.HEX", ":020000040020DA :0100000011");
     posix::Seam failing_rename = posix::seam();
     failing_rename.rename = [](const char* from, const char* to) {
         if (fs::path(from).filename() == "TAA.AAA") {
@@ -116,13 +118,13 @@ TEST_F(Merge, FailuresAreReportedInTheirBoxes) {
         }
         EXPECT_EQ(boxes, c.messages);
     }
-    EXPECT_EQ(read_file(folder / "A.BAK"), hex_of(pattern(128)));
-    EXPECT_FALSE(fs::exists(folder / "A.HEX"));
+    EXPECT_EQ(read_file(folder.path() / "A.BAK"), hex_of(pattern(128)));
+    EXPECT_FALSE(fs::exists(folder.path() / "A.HEX"));
     Bytes merged = pattern(128);
     const ImageBytes image = image_bytes(default_image);
     std::copy(image.begin(), image.end(), merged.begin() + 0x40);
-    EXPECT_EQ(read_file(folder / "TAA.AAA"), hex_of(merged));
-    EXPECT_EQ(read_file(folder / "BIG.HEX"), ":020000040020DA :0100000011");
+    EXPECT_EQ(read_file(folder.path() / "TAA.AAA"), hex_of(merged));
+    EXPECT_EQ(read_file(folder.path() / "BIG.HEX"), ":020000040020DA :0100000011");
 }
 
 TEST_F(Merge, AROMLongerThanTheContentIsNotedBeforeTheMergeGoesOn) {
@@ -131,7 +133,7 @@ TEST_F(Merge, AROMLongerThanTheContentIsNotedBeforeTheMergeGoesOn) {
     rom[0] = 0x55;
     rom[1] = 0xAA;
     rom[2] = 0x04;  // 2 KiB, twice the content's capacity
-    write_file(folder / "ROM.BIN", rom);
+    write_file(folder.path() / "ROM.BIN", rom);
     keys(merge_keys);
     keys({key::end, key::enter, key::space, key::esc});
     ASSERT_EQ(run_promkit(), 0);
@@ -139,8 +141,8 @@ TEST_F(Merge, AROMLongerThanTheContentIsNotedBeforeTheMergeGoesOn) {
     Bytes expected = rom;
     const ImageBytes image = image_bytes(default_image);
     std::copy(image.begin(), image.end(), expected.begin() + 0x40);
-    EXPECT_EQ(bytes_of(read_file(folder / "ROM.BIN")), expected);
-    EXPECT_EQ(bytes_of(read_file(folder / "ROM.BAK")), rom);
+    EXPECT_EQ(bytes_of(read_file(folder.path() / "ROM.BIN")), expected);
+    EXPECT_EQ(bytes_of(read_file(folder.path() / "ROM.BAK")), rom);
 }
 
 }  // namespace

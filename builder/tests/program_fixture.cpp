@@ -1,8 +1,7 @@
 #include "program_fixture.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -13,40 +12,33 @@
 
 namespace builder::testing {
 
-void ProgramTest::SetUp() {
-    old_directory = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "promkit-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    std::filesystem::current_path(folder);
-    display.record_key_waits(true);
-}
+void ProgramTest::SetUp() { display.record_key_waits(true); }
 
 void ProgramTest::TearDown() {
     kit::reset();
     builder::reset_state();
     machine.reset();
-    std::filesystem::current_path(old_directory);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 void ProgramTest::open_machine(std::uint32_t free_memory) {
-    const std::filesystem::path machine_folder = folder / "machine";
+    const std::filesystem::path machine_folder = folder.path() / "machine";
     std::filesystem::create_directories(machine_folder);
     const std::filesystem::path file = machine_folder / machine::sim::description_file_name;
     const nlohmann::json description = {{"free_memory", free_memory}, {"devices", nlohmann::json::array()}};
     std::ofstream(file) << description.dump(2);
-    std::string error;
-    machine = machine::sim::open_sim_machine(file, error);
-    ASSERT_TRUE(machine) << error;
+    auto opened = machine::sim::open_sim_machine(file);
+    ASSERT_TRUE(opened) << opened.error();
+    machine = std::move(opened).value();
 }
 
-int ProgramTest::run_promkit(const std::vector<std::string>& arguments) {
-    if (!machine) open_machine();
+int ProgramTest::run_promkit(const std::vector<std::string>& arguments, machine::Machine* on) {
+    if (!on) {
+        if (!machine) open_machine();
+        on = machine.get();
+    }
     std::vector<const char*> argv{"promkit"};
     for (const std::string& a : arguments) argv.push_back(a.c_str());
-    return run_step([&] { promkit_main(display, *machine, static_cast<int>(argv.size()), argv.data()); });
+    return run_program([&] { promkit_main(display, *on, static_cast<int>(argv.size()), argv.data()); });
 }
 
 void ProgramTest::fresh_kit() {

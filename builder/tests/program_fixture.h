@@ -5,17 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "machine/machine.h"
 #include "screen/headless_display.h"
-#include "screen/program_exit.h"
 #include "screen/text_screen.h"
+#include "testing/program_run.h"
+#include "testing/temp_folder.h"
 
 namespace builder::testing {
+
+using test_support::run_program;
 
 // The free-memory figure of the default simulated PC.
 inline constexpr std::uint32_t default_free_memory = 1124352;
@@ -29,40 +31,23 @@ protected:
     void open_machine(std::uint32_t free_memory = default_free_memory);
 
     // Runs promkit with these arguments (after the program name) to its
-    // end: the exit status, or -1 (with a failure) when the keys ran out.
-    int run_promkit(const std::vector<std::string>& arguments = {});
+    // end on `on` (the test's machine when none is given): the exit status,
+    // or -1 (with a failure) when the keys ran out.
+    int run_promkit(const std::vector<std::string>& arguments = {}, machine::Machine* on = nullptr);
     // Starts the kit and the builder's state afresh on this display, for
     // tests of one service on its own.
     void fresh_kit();
-    // Runs something that may end the program: the status it ended with,
-    // or -1 when it returned.
-    template <typename Step>
-    int run_step(Step step);
 
     void keys(const std::vector<std::uint16_t>& k) { display.add_keys(k); }
     // The screen at the n-th key wait (0 the first).
     const screen::TextScreen& wait_screen(std::size_t n) const;
     std::size_t wait_count() const { return display.key_wait_screens().size(); }
 
-    std::filesystem::path folder;
+    // Declared first, so that it is the last to go.
+    test_support::CurrentFolder folder;
     std::unique_ptr<machine::Machine> machine;
     screen::HeadlessDisplay display;
-
-private:
-    std::filesystem::path old_directory;
 };
-
-template <typename Step>
-int ProgramTest::run_step(Step step) {
-    try {
-        step();
-    } catch (const screen::ProgramExit& end) {
-        return end.status;
-    } catch (const screen::KeysExhausted& dry) {
-        ADD_FAILURE() << dry.what();
-    }
-    return -1;
-}
 
 // Whether every cell of the stretch has this attribute.
 ::testing::AssertionResult attrs_are(const screen::TextScreen& s, int row, int col, int count, std::uint8_t attr);

@@ -1,11 +1,15 @@
 // The ways out: Exit and Esc in the main menu, and the Alt-X question.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "builder/promkit.h"
 #include "builder/state.h"
 #include "program_fixture.h"
 #include "screen/keys.h"
+#include "testing/forwarding_machine.h"
 
 namespace builder::testing {
 namespace {
@@ -87,6 +91,51 @@ TEST_F(Quit, OtherKeysAndAltXAreIgnoredWhileTheQuestionIsOpen) {
         EXPECT_TRUE(same_cells(wait_screen(n), wait_screen(1)));  // no second question, no help
     }
     EXPECT_TRUE(same_cells(wait_screen(7), wait_screen(0)));
+}
+
+// A machine that cannot tell its free memory: start-up fails with an
+// exception after the screen copy has been taken.
+struct MachineWithoutMemoryFigure : test_support::ForwardingMachine {
+    using ForwardingMachine::ForwardingMachine;
+    std::uint32_t free_memory() override { throw std::runtime_error("no memory figure"); }
+};
+
+// Whatever ends a run, the state lets go of the kit's screen copy (whose
+// freeing reaches into the kit) and of the caller's display and machine,
+// so that nothing depends on the order the kit and the state go in later.
+TEST_F(Quit, EveryEndOfARunLeavesNothingOfTheKitsOrTheCallersInTheState) {
+    const struct {
+        const char* way;
+        std::vector<std::string> arguments;
+        std::vector<std::uint16_t> keys;
+        std::uint32_t free_memory;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"Esc", {}, {key::esc}, default_free_memory, 0, ""},
+        {"Alt-X, Y", {}, {key::alt_x, key::of_char('y')}, default_free_memory, 0, ""},
+        {"wrong switch", {"-q"}, {}, default_free_memory, 2, "\nSyntax:"},
+        {"too little memory", {}, {key::space}, 10367, 3, "\nMemory allocation error\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        machine.reset();
+        open_machine(c.free_memory);
+        keys(c.keys);
+        EXPECT_EQ(run_promkit(c.arguments), c.status);
+        EXPECT_TRUE(state.saved_screen == nullptr);
+        EXPECT_EQ(state.display, nullptr);
+        EXPECT_EQ(state.machine, nullptr);
+        // What the run leaves for its caller stays.
+        EXPECT_EQ(state.exit_message.substr(0, c.message.size()), c.message);
+    }
+
+    MachineWithoutMemoryFigure failing(*machine);
+    const char* argv[] = {"promkit"};
+    EXPECT_THROW(promkit_main(display, failing, 1, argv), std::runtime_error);
+    EXPECT_TRUE(state.saved_screen == nullptr);
+    EXPECT_EQ(state.display, nullptr);
+    EXPECT_EQ(state.machine, nullptr);
 }
 
 }  // namespace

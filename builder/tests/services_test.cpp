@@ -35,7 +35,7 @@ TEST_F(Services, MessageWindowIsCentredOnItsText) {
         const std::size_t wait = wait_count();
         keys({key::space});
         const std::string text(static_cast<std::size_t>(c.length), 'a');
-        ASSERT_EQ(run_step([&] { wdisp_message(text); }), -1);
+        ASSERT_EQ(run_program([&] { wdisp_message(text); }), -1);
         const screen::TextScreen& s = wait_screen(wait);
         const int right = c.left + c.length + 4;
         EXPECT_EQ(s.at(11, c.left), (screen::Cell{0xDA, 0x5F}));
@@ -58,7 +58,7 @@ TEST_F(Services, MessageWindowIsCentredOnItsText) {
 
 TEST_F(Services, SeventyFiveCharactersFillTheWidth) {
     keys({key::space});
-    ASSERT_EQ(run_step([] { wdisp_message(std::string(75, 'm')); }), -1);
+    ASSERT_EQ(run_program([] { wdisp_message(std::string(75, 'm')); }), -1);
     const screen::TextScreen& s = wait_screen(0);
     EXPECT_EQ(s.at(13, 0).ch, 0xB3);
     EXPECT_EQ(s.at(13, 79).ch, 0xB3);
@@ -67,7 +67,7 @@ TEST_F(Services, SeventyFiveCharactersFillTheWidth) {
 
 TEST_F(Services, MessageOverSeventyFiveCharactersEndsWithStatus3) {
     keys({key::space});
-    EXPECT_EQ(run_step([] { wdisp_message(std::string(76, 'm')); }), 3);
+    EXPECT_EQ(run_program([] { wdisp_message(std::string(76, 'm')); }), 3);
     ASSERT_EQ(wait_count(), 1u);
     EXPECT_TRUE(screen_has(wait_screen(0), "wdisp_message length too long"));
     EXPECT_FALSE(screen_has(wait_screen(0), "mmm"));
@@ -86,19 +86,19 @@ TEST_F(Services, PressAKeyTakesTheWindowsBackgroundAndClearsAfterItself) {
 }
 
 TEST_F(Services, ErrorExitCodesTextsAndStatuses) {
-    EXPECT_EQ(run_step([] { error_exit(0); }), -1);
+    EXPECT_EQ(run_program([] { error_exit(0); }), -1);
     EXPECT_TRUE(state.exit_message.empty());
 
     kit::open_window(5, 5, 2, 2, kit::box_single, 0x07, 0x07);  // crossed corners
     ASSERT_EQ(kit::kit_error(), kit::err::invalid_coordinates);
-    EXPECT_EQ(run_step([] { error_exit(1); }), 1);
+    EXPECT_EQ(run_program([] { error_exit(1); }), 1);
     EXPECT_EQ(state.exit_message, "\nInvalid coordinates\n");
 
-    EXPECT_EQ(run_step([] { error_exit(2); }), 2);
+    EXPECT_EQ(run_program([] { error_exit(2); }), 2);
     EXPECT_EQ(state.exit_message, "\n" + std::string(syntax_text) + "\n");
-    EXPECT_EQ(run_step([] { error_exit(3); }), 3);
+    EXPECT_EQ(run_program([] { error_exit(3); }), 3);
     EXPECT_EQ(state.exit_message, "\nMemory allocation error\n");
-    EXPECT_EQ(run_step([] { error_exit(4); }), 4);
+    EXPECT_EQ(run_program([] { error_exit(4); }), 4);
     EXPECT_EQ(state.exit_message, "\nToo many PCI devices\n\n");
 }
 
@@ -106,7 +106,7 @@ TEST_F(Services, ErrorExitPrintsAtTheCursorOverTheScreen) {
     ASSERT_NE(kit::open_window(0, 0, 24, 79, kit::box_none, 0x3C, 0x3C), 0);
     kit::move_cursor_in_window(22, 70);
     const screen::TextScreen before = kit::screen();
-    EXPECT_EQ(run_step([] { error_exit(4); }), 4);
+    EXPECT_EQ(run_program([] { error_exit(4); }), 4);
     const screen::TextScreen& s = display.last();
     // The text and its line ends moved the screen up by one line; every cell
     // keeps its colour and the windows stay as they were.

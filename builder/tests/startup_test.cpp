@@ -129,7 +129,7 @@ TEST_F(Startup, FreeMemorySizesTheContentBlock) {
         ASSERT_EQ(run_promkit(), 0);
         EXPECT_EQ(state.NvramContent.capacity(), c.block);
         EXPECT_EQ(state.NvramContent.valid_length, 128u);
-        EXPECT_EQ(state.ConfigImage, default_image);
+        EXPECT_EQ(state.ConfigImage, core::default_image);
     }
 }
 

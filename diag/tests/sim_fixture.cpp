@@ -60,16 +60,17 @@ void SimTest::open_machine(const json& description) {
     std::filesystem::create_directories(machine_folder);
     const std::filesystem::path file = machine_folder / machine::sim::description_file_name;
     std::ofstream(file) << description.dump(2);
-    std::string error;
-    machine = machine::sim::open_sim_machine(file, error);
-    ASSERT_TRUE(machine) << error;
+    auto opened = machine::sim::open_sim_machine(file);
+    ASSERT_TRUE(opened) << opened.error();
+    machine = std::move(opened).value();
 }
 
 void SimTest::open_default_machine() {
-    const std::filesystem::path file = machine::sim::write_default_machine(folder / "machine");
-    std::string error;
-    machine = machine::sim::open_sim_machine(file, error);
-    ASSERT_TRUE(machine) << error;
+    const auto written = machine::sim::write_default_machine(folder / "machine");
+    ASSERT_TRUE(written) << written.error();
+    auto opened = machine::sim::open_sim_machine(*written);
+    ASSERT_TRUE(opened) << opened.error();
+    machine = std::move(opened).value();
 }
 
 void SimTest::write_file(const std::string& name, const std::string& bytes) {

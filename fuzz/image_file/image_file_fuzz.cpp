@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "builder/core/image_file_reader.h"
-#include "builder/core/image_file_writer.h"
+#include "builder/core/files/image_file_reader.h"
+#include "builder/core/files/image_file_writer.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ bool equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
-bool same(const posix::Result<builder::LoadedImage>& a, const posix::Result<builder::LoadedImage>& b) {
+bool same(const posix::Result<builder::core::LoadedImage>& a, const posix::Result<builder::core::LoadedImage>& b) {
     if (a.ok() != b.ok()) return false;
     if (!a.ok()) return a.error() == b.error();
     return a->format == b->format && a->length == b->length;
@@ -78,9 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view file(reinterpret_cast<const char*>(data) + 2, size - 2);
 
     const auto block = fresh_block(0, block_size);
-    const auto loaded = builder::load_image_bytes(file, block);
+    const auto loaded = builder::core::load_image_bytes(file, block);
     if (!loaded) {
-        check(loaded.error() == builder::message_image_too_large);
+        check(loaded.error() == builder::core::message_image_too_large);
     } else {
         check(loaded->length <= block.size());
         static const Bytes zeros(block_sizes.back());
@@ -89,18 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     put_file(file);
     const auto from_file = fresh_block(1, block_size);
-    check(same(builder::load_image_file(image_path(), from_file), loaded));
+    check(same(builder::core::load_image_file(image_path(), from_file), loaded));
     check(equal(from_file, block));
 
-    if (!loaded.ok() && loaded.error() != builder::message_image_too_large) return 0;
-    const bool intel_hex = loaded ? loaded->format == builder::ImageFormat::intel_hex
+    if (!loaded.ok() && loaded.error() != builder::core::message_image_too_large) return 0;
+    const bool intel_hex = loaded ? loaded->format == builder::core::ImageFormat::intel_hex
                                   : file.find_first_not_of(" \t\n\v\f\r") != std::string_view::npos &&
                                         file[file.find_first_not_of(" \t\n\v\f\r")] == ':';
     if (!intel_hex) return 0;
 
     const auto pieces = fresh_block(2, block_size);
     std::fill(pieces.begin(), pieces.end(), std::uint8_t{0});
-    builder::IntelHexReader reader(pieces);
+    builder::core::IntelHexReader reader(pieces);
     bool read = true;
     for (std::size_t at = 0; read && at < file.size(); at += piece) read = reader.feed(file.substr(at, piece));
     read = read && reader.finish();
@@ -111,12 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (loaded->length > round_trip_max) return 0;
     std::string text;
-    builder::ImageOutput out(text);
+    builder::core::ImageOutput out(text);
     const std::span<const std::uint8_t> content(block.data(), loaded->length);
-    check(builder::write_hex_image(out, content).ok() && builder::write_hex_end(out).ok() && out.finish().ok());
+    check(builder::core::write_hex_image(out, content).ok() && builder::core::write_hex_end(out).ok() && out.finish().ok());
     const auto again = fresh_block(3, block_size);
-    const auto reread = builder::load_image_bytes(text, again);
-    check(reread && reread->format == builder::ImageFormat::intel_hex && reread->length == loaded->length);
+    const auto reread = builder::core::load_image_bytes(text, again);
+    check(reread && reread->format == builder::core::ImageFormat::intel_hex && reread->length == loaded->length);
     check(equal(again, block));
     return 0;
 }

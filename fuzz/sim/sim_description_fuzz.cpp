@@ -6,14 +6,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::string problem;
-    const auto d = machine::sim::parse_description(text, problem);
+    const auto d = machine::sim::parse_description(text);
     if (!d) {
-        if (problem.empty() || problem.find('\n') != std::string::npos) std::abort();
+        if (d.error().empty() || d.error().find('\n') != std::string::npos) std::abort();
         return 0;
     }
     const std::string written = machine::sim::description_text(*d);
-    const auto back = machine::sim::parse_description(written, problem);
+    const auto back = machine::sim::parse_description(written);
     if (!back || machine::sim::description_text(*back) != written) std::abort();
     return 0;
 }

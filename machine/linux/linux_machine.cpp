@@ -2,10 +2,9 @@
 
 namespace machine::linux_hw {
 
-std::unique_ptr<machine::Machine> open_linux_machine(const std::string& choice, std::string& error) {
-    error = "T720X_MACHINE=" + choice + ": the real-hardware machine is not built yet; unset T720X_MACHINE "
-            "for the simulated PC";
-    return nullptr;
+posix::Result<std::unique_ptr<machine::Machine>> open_linux_machine(const std::string& choice) {
+    return posix::failure("T720X_MACHINE=" + choice +
+                          ": the real-hardware machine is not built yet; unset T720X_MACHINE for the simulated PC");
 }
 
 }  // namespace machine::linux_hw

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "machine/machine.h"
+#include "posix/result.h"
 
 namespace machine::linux_hw {
 
-std::unique_ptr<machine::Machine> open_linux_machine(const std::string& choice, std::string& error);
+posix::Result<std::unique_ptr<machine::Machine>> open_linux_machine(const std::string& choice);
 
 }  // namespace machine::linux_hw

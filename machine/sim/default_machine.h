@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "machine/sim/description.h"
+#include "posix/result.h"
 
 namespace machine::sim {
 
@@ -12,7 +13,8 @@ MachineDescription default_description();
 
 // Writes `description` as machine.json into `folder` (replacing it in one
 // step) and creates each board's nvRAM file blank where it is missing.
-// Throws std::runtime_error with a message naming the file on failure.
-std::filesystem::path write_machine(const std::filesystem::path& folder, const MachineDescription& description);
+// The path of the description, or a message naming the file that failed.
+posix::Result<std::filesystem::path> write_machine(const std::filesystem::path& folder,
+                                                   const MachineDescription& description);
 
 }  // namespace machine::sim

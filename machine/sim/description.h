@@ -2,12 +2,14 @@
 // A machine description as read from its JSON file (format in README.md).
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "machine/pci_bios_emulation.h"
+#include "posix/result.h"
 
 namespace machine::sim {
 
@@ -20,16 +22,9 @@ struct PciLocation {
     friend bool operator==(const PciLocation&, const PciLocation&) = default;
 };
 
-struct BiosDescription {
-    bool present = true;
-    std::uint8_t hardware_mechanism = 0x01;
-    std::uint8_t level_major = 0x02;  // BCD
-    std::uint8_t level_minor = 0x10;  // BCD
+// The BIOS's own behaviour, and the last bus its buses end at.
+struct BiosDescription : machine::PciBiosBehaviour {
     std::uint8_t last_bus = 0;
-    bool carry_set = false;
-    bool carry_set_everywhere = false;
-    bool wrong_signature = false;
-    bool bad_status = false;
 };
 
 struct BarDescription {
@@ -96,12 +91,12 @@ struct MachineDescription {
     std::vector<BoardDescription> boards;
 };
 
-// Parses description text. On failure returns nullopt and the problem
-// (without the file name) in `problem`.
-std::optional<MachineDescription> parse_description(const std::string& text, std::string& problem);
+// Parses description text; on failure the message is the problem, without
+// a file name.
+posix::Result<MachineDescription> parse_description(const std::string& text);
 
 // Reads a description file; the message names the file.
-std::optional<MachineDescription> read_description(const std::filesystem::path& path, std::string& error);
+posix::Result<MachineDescription> read_description(const std::filesystem::path& path);
 
 // The JSON text of a description, as parse_description reads it back.
 std::string description_text(const MachineDescription& description);

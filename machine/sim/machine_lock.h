@@ -3,23 +3,24 @@
 // lock on a file beside the description, so that two programs never share
 // one board's nvRAM file.
 #include <filesystem>
-#include <memory>
-#include <string>
+
+#include "posix/file_descriptor.h"
+#include "posix/result.h"
 
 namespace machine::sim {
 
 class MachineLock {
 public:
-    // nullptr and a message naming the description when another program
-    // holds the machine or the lock file cannot be made.
-    static std::unique_ptr<MachineLock> take(const std::filesystem::path& description, std::string& error);
+    // Fails with a message naming the description when another program
+    // holds the machine, or the lock file when it cannot be made.
+    static posix::Result<MachineLock> take(const std::filesystem::path& description);
     ~MachineLock();
-    MachineLock(const MachineLock&) = delete;
-    MachineLock& operator=(const MachineLock&) = delete;
+    MachineLock(MachineLock&&) = default;
+    MachineLock& operator=(MachineLock&&) = default;
 
 private:
-    explicit MachineLock(int fd) : fd_(fd) {}
-    int fd_;
+    explicit MachineLock(posix::FileDescriptor fd) : fd_(std::move(fd)) {}
+    posix::FileDescriptor fd_;
 };
 
 std::filesystem::path lock_path(const std::filesystem::path& description);

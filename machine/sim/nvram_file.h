@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <string>
+
+#include "posix/file_descriptor.h"
+#include "posix/result.h"
 
 namespace machine::sim {
 
@@ -14,9 +16,8 @@ class NvramFile {
 public:
     // Opens `path`, creating it blank (all FFh) when it does not exist. A
     // file of another length is refused: reading past its end or cutting it
-    // would lose data. nullptr and a message naming the file on failure.
-    static std::unique_ptr<NvramFile> open(const std::filesystem::path& path, std::uint32_t size,
-                                           std::string& error);
+    // would lose data. On failure the message names the file.
+    static posix::Result<std::unique_ptr<NvramFile>> open(const std::filesystem::path& path, std::uint32_t size);
     ~NvramFile();
     NvramFile(const NvramFile&) = delete;
     NvramFile& operator=(const NvramFile&) = delete;
@@ -26,9 +27,10 @@ public:
     std::uint32_t size() const { return size_; }
 
 private:
-    NvramFile(int fd, std::uint8_t* data, std::uint32_t size) : fd_(fd), data_(data), size_(size) {}
+    NvramFile(posix::FileDescriptor fd, std::uint8_t* data, std::uint32_t size)
+        : fd_(std::move(fd)), data_(data), size_(size) {}
 
-    int fd_;
+    posix::FileDescriptor fd_;
     std::uint8_t* data_;
     std::uint32_t size_;
 };

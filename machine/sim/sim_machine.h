@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "posix/result.h"
 
 namespace machine::sim {
 
@@ -23,21 +24,20 @@ inline constexpr const char* description_file_name = "machine.json";
 // Writes the built-in default description (host bridge, ISA bridge, VGA card
 // and one T720x board with a blank 24C02 mapping its add-on side at 300h)
 // into `folder`, creating the folder and a blank nvRAM file as needed.
-// Returns the path of the description file. Throws std::runtime_error when
-// the folder or its files cannot be written.
-std::filesystem::path write_default_machine(const std::filesystem::path& folder);
+// The path of the description file, or a message naming what could not be
+// written.
+posix::Result<std::filesystem::path> write_default_machine(const std::filesystem::path& folder);
 
 // The folder of the default machine: $XDG_STATE_HOME/t720x, or
 // ~/.local/state/t720x when XDG_STATE_HOME is unset or empty.
 std::filesystem::path default_machine_folder();
 
 // Opens (powers on) the machine that a description file gives. On failure
-// returns nullptr and puts one line naming the file and the problem into
-// `error`. The machine keeps its lock until it is destroyed; nvRAM writes
-// reach their files as they complete, and any nvRAM operation still under
-// way when the machine is destroyed is finished first, as the part would.
-std::unique_ptr<machine::Machine> open_sim_machine(const std::filesystem::path& description,
-                                                   std::string& error);
+// the message is one line naming the file and the problem. The machine
+// keeps its lock until it is destroyed; nvRAM writes reach their files as
+// they complete, and any nvRAM operation still under way when the machine
+// is destroyed is finished first, as the part would.
+posix::Result<std::unique_ptr<machine::Machine>> open_sim_machine(const std::filesystem::path& description);
 
 // What a test may look at without going around the Machine interface for
 // the behaviour under test. Empty when `m` is not a simulated machine.

@@ -5,11 +5,11 @@
 
 #include "machine/machine.h"
 #include "machine/sim/sim_machine.h"
-#include "machine/sim/tests/temp_folder.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
-using machine::sim::testing::TempFolder;
+using test_support::TempFolder;
 
 class ScopedEnv {
 public:
@@ -30,13 +30,12 @@ private:
 TEST(OpenMachine, DefaultMachineIsMadeOnFirstUseInTheStateFolder) {
     TempFolder temp;
     ScopedEnv state("XDG_STATE_HOME", temp.path().string());
-    std::string error;
-    auto m = machine::open_machine_from("", error);
-    ASSERT_TRUE(m) << error;
+    auto m = machine::open_machine_from("");
+    ASSERT_TRUE(m) << m.error();
     EXPECT_TRUE(std::filesystem::exists(temp.path() / "t720x" / "machine.json"));
     machine::Regs r;
     r.eax = 0xB101;
-    m->pci_bios(r);
+    (*m)->pci_bios(r);
     EXPECT_FALSE(r.carry);
     EXPECT_EQ(r.edx, machine::pci::signature);
 }
@@ -44,36 +43,37 @@ TEST(OpenMachine, DefaultMachineIsMadeOnFirstUseInTheStateFolder) {
 TEST(OpenMachine, EnvironmentVariableNamesTheDescription) {
     TempFolder temp;
     const auto description = machine::sim::write_default_machine(temp.path() / "m");
-    ScopedEnv var("T720X_MACHINE", description.string());
-    std::string error;
-    auto first = machine::open_machine(error);
-    ASSERT_TRUE(first) << error;
+    ASSERT_TRUE(description) << description.error();
+    ScopedEnv var("T720X_MACHINE", description->string());
+    auto first = machine::open_machine();
+    ASSERT_TRUE(first) << first.error();
     // The same machine is now locked for everybody else.
-    EXPECT_FALSE(machine::open_machine(error));
-    EXPECT_NE(error.find("in use by another program"), std::string::npos) << error;
+    const auto second = machine::open_machine();
+    EXPECT_FALSE(second);
+    EXPECT_NE(second.error().find("in use by another program"), std::string::npos) << second.error();
 }
 
 TEST(OpenMachine, AFolderStandsForTheDescriptionInIt) {
     TempFolder temp;
-    machine::sim::write_default_machine(temp.path());
-    std::string error;
-    EXPECT_TRUE(machine::open_machine_from(temp.path().string(), error)) << error;
+    ASSERT_TRUE(machine::sim::write_default_machine(temp.path()));
+    const auto m = machine::open_machine_from(temp.path().string());
+    EXPECT_TRUE(m) << m.error();
 }
 
 TEST(OpenMachine, LinuxFormsAreNotBuiltYet) {
     for (const char* choice : {"linux", "linux:dump=/tmp/x"}) {
-        std::string error;
-        EXPECT_FALSE(machine::open_machine_from(choice, error));
-        EXPECT_NE(error.find("not built yet"), std::string::npos) << error;
+        const auto m = machine::open_machine_from(choice);
+        EXPECT_FALSE(m);
+        EXPECT_NE(m.error().find("not built yet"), std::string::npos) << m.error();
     }
 }
 
 TEST(OpenMachine, MissingDescriptionIsNamed) {
     TempFolder temp;
-    std::string error;
     const auto path = (temp.path() / "nothing.json").string();
-    EXPECT_FALSE(machine::open_machine_from(path, error));
-    EXPECT_EQ(error.rfind(path, 0), 0u) << error;
+    const auto m = machine::open_machine_from(path);
+    EXPECT_FALSE(m);
+    EXPECT_EQ(m.error().rfind(path, 0), 0u) << m.error();
 }
 
 }  // namespace

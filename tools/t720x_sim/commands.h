@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/sim/description.h"
+#include "posix/result.h"
 
 namespace t720x_sim {
 
@@ -39,18 +40,18 @@ int erase_nvram(const std::filesystem::path& description, std::optional<unsigned
                 std::ostream& err);
 
 // The options of make and edit applied to a description and one of its
-// boards; false with a message for a part or fault it does not know.
-bool apply_make_options(machine::sim::MachineDescription& d, machine::sim::BoardDescription& board,
-                        const MakeOptions& options, std::string& error);
+// boards; fails with a message for a part or fault it does not know.
+posix::Result<> apply_make_options(machine::sim::MachineDescription& d, machine::sim::BoardDescription& board,
+                                   const MakeOptions& options);
 
 // The board at `slot`, or the only board; nullptr after a message.
 machine::sim::BoardDescription* choose_board(machine::sim::MachineDescription& d,
                                              const std::filesystem::path& description, std::optional<unsigned> slot,
                                              std::ostream& err);
 
-// Applies "NAME" or "NAME=1,2,3" to a board's faults; false with a
+// Applies "NAME" or "NAME=1,2,3" to a board's faults; fails with a
 // message for a name or value it does not know.
-bool apply_board_fault(machine::sim::BoardFaults& faults, const std::string& fault, std::string& error);
+posix::Result<> apply_board_fault(machine::sim::BoardFaults& faults, const std::string& fault);
 
 // Sixteen bytes a line: offset, hex bytes, the printable characters.
 void hex_dump(const std::vector<std::uint8_t>& bytes, std::ostream& out);

@@ -38,7 +38,7 @@ bool apply_bios_fault(BiosDescription& bios, const std::string& fault) {
 
 }  // namespace
 
-bool apply_board_fault(BoardFaults& faults, const std::string& fault, std::string& error) {
+posix::Result<> apply_board_fault(BoardFaults& faults, const std::string& fault) {
     const auto eq = fault.find('=');
     const std::string name = fault.substr(0, eq);
     const std::string value = eq == std::string::npos ? "" : fault.substr(eq + 1);
@@ -69,15 +69,13 @@ bool apply_board_fault(BoardFaults& faults, const std::string& fault, std::strin
                 value == "below_a0000" ? Badr0Misplacement::below_a0000 : Badr0Misplacement::above_1mb;
         }
     } else {
-        error = "unknown board fault \"" + name + "\"";
-        return false;
+        return posix::failure("unknown board fault \"" + name + "\"");
     }
-    if (!ok) error = "bad value for the board fault \"" + fault + "\"";
-    return ok;
+    if (!ok) return posix::failure("bad value for the board fault \"" + fault + "\"");
+    return posix::success();
 }
 
-bool apply_make_options(MachineDescription& d, BoardDescription& board, const MakeOptions& options,
-                        std::string& error) {
+posix::Result<> apply_make_options(MachineDescription& d, BoardDescription& board, const MakeOptions& options) {
     if (options.clear_faults) {
         board.faults = BoardFaults{};
         d.bios.present = true;
@@ -85,8 +83,7 @@ bool apply_make_options(MachineDescription& d, BoardDescription& board, const Ma
     }
     if (options.part) {
         if (*options.part != "none" && nvram_part_size(*options.part) == 0) {
-            error = "unknown nvRAM part \"" + *options.part + "\"";
-            return false;
+            return posix::failure("unknown nvRAM part \"" + *options.part + "\"");
         }
         board.part = *options.part;
     }
@@ -94,23 +91,19 @@ bool apply_make_options(MachineDescription& d, BoardDescription& board, const Ma
     if (options.badr0) board.badr0 = *options.badr0;
     if (options.dma_buffer) d.dma_buffer = *options.dma_buffer;
     for (const std::string& f : options.board_faults) {
-        if (!apply_board_fault(board.faults, f, error)) return false;
+        if (auto applied = apply_board_fault(board.faults, f); !applied) return applied;
     }
     for (const std::string& f : options.bios_faults) {
-        if (!apply_bios_fault(d.bios, f)) {
-            error = "unknown BIOS fault \"" + f + "\"";
-            return false;
-        }
+        if (!apply_bios_fault(d.bios, f)) return posix::failure("unknown BIOS fault \"" + f + "\"");
     }
-    return true;
+    return posix::success();
 }
 
 int make_machine(const std::filesystem::path& folder, const MakeOptions& options, std::ostream& out,
                  std::ostream& err) {
     MachineDescription d = default_description();
-    std::string problem;
-    if (!apply_make_options(d, d.boards.front(), options, problem)) {
-        err << "t720x-sim: " << problem << "\n";
+    if (auto applied = apply_make_options(d, d.boards.front(), options); !applied) {
+        err << "t720x-sim: " << applied.error() << "\n";
         return 1;
     }
     const std::filesystem::path description = folder / description_file_name;
@@ -121,15 +114,17 @@ int make_machine(const std::filesystem::path& folder, const MakeOptions& options
     }
     try {
         std::filesystem::create_directories(folder);
-        std::string error;
-        const auto lock = MachineLock::take(description, error);
-        if (!lock) {
-            err << "t720x-sim: " << error << "\n";
-            return 1;
-        }
-        write_machine(folder, d);
     } catch (const std::exception& e) {
         err << "t720x-sim: " << e.what() << "\n";
+        return 1;
+    }
+    const auto lock = MachineLock::take(description);
+    if (!lock) {
+        err << "t720x-sim: " << lock.error() << "\n";
+        return 1;
+    }
+    if (auto written = write_machine(folder, d); !written) {
+        err << "t720x-sim: " << written.error() << "\n";
         return 1;
     }
     out << description.string() << "\n";
@@ -143,15 +138,14 @@ int edit_machine(const std::filesystem::path& description, std::optional<unsigne
             << " can be rewritten in place\n";
         return 1;
     }
-    std::string error;
-    const auto lock = MachineLock::take(description, error);
+    const auto lock = MachineLock::take(description);
     if (!lock) {
-        err << "t720x-sim: " << error << "\n";
+        err << "t720x-sim: " << lock.error() << "\n";
         return 1;
     }
-    auto d = read_description(description, error);
+    auto d = read_description(description);
     if (!d) {
-        err << "t720x-sim: " << error << "\n";
+        err << "t720x-sim: " << d.error() << "\n";
         return 1;
     }
     // Options for the BIOS or the bus-master buffer alone need no board.
@@ -160,17 +154,15 @@ int edit_machine(const std::filesystem::path& description, std::optional<unsigne
     BoardDescription unused;
     BoardDescription* board = for_board ? choose_board(*d, description, slot, err) : &unused;
     if (board == nullptr) return 1;
-    if (!apply_make_options(*d, *board, options, error)) {
-        err << "t720x-sim: " << error << "\n";
+    if (auto applied = apply_make_options(*d, *board, options); !applied) {
+        err << "t720x-sim: " << applied.error() << "\n";
         return 1;
     }
-    try {
-        // A part of another size keeps its old contents file only if that
-        // file fits it; writing refuses one of the wrong length, and the
-        // description is written after the nvRAM files, so nothing changes.
-        write_machine(description.parent_path(), *d);
-    } catch (const std::exception& e) {
-        err << "t720x-sim: " << e.what() << "\n";
+    // A part of another size keeps its old contents file only if that file
+    // fits it; writing refuses one of the wrong length, and the description
+    // is written after the nvRAM files, so nothing changes.
+    if (auto written = write_machine(description.parent_path(), *d); !written) {
+        err << "t720x-sim: " << written.error() << "\n";
         return 1;
     }
     out << description.string() << "\n";

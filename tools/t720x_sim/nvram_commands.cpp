@@ -16,7 +16,7 @@ namespace {
 using namespace machine::sim;
 
 struct OpenNvram {
-    std::unique_ptr<MachineLock> lock;
+    MachineLock lock;
     std::unique_ptr<NvramFile> file;
     std::string part;
 };
@@ -24,10 +24,9 @@ struct OpenNvram {
 // The nvRAM of the board at `slot`, or of the only board.
 std::optional<OpenNvram> open_nvram(const std::filesystem::path& description, std::optional<unsigned> slot,
                                     std::ostream& err) {
-    std::string error;
-    auto d = read_description(description, error);
+    auto d = read_description(description);
     if (!d) {
-        err << "t720x-sim: " << error << "\n";
+        err << "t720x-sim: " << d.error() << "\n";
         return std::nullopt;
     }
     const BoardDescription* board = choose_board(*d, description, slot, err);
@@ -38,15 +37,17 @@ std::optional<OpenNvram> open_nvram(const std::filesystem::path& description, st
             << " has no nvRAM\n";
         return std::nullopt;
     }
-    OpenNvram open;
-    open.lock = MachineLock::take(description, error);
-    if (open.lock) open.file = NvramFile::open(nvram_path(description, *board), size, error);
-    if (!open.file) {
-        err << "t720x-sim: " << error << "\n";
+    auto lock = MachineLock::take(description);
+    if (!lock) {
+        err << "t720x-sim: " << lock.error() << "\n";
         return std::nullopt;
     }
-    open.part = board->part;
-    return open;
+    auto file = NvramFile::open(nvram_path(description, *board), size);
+    if (!file) {
+        err << "t720x-sim: " << file.error() << "\n";
+        return std::nullopt;
+    }
+    return OpenNvram{std::move(lock).value(), std::move(file).value(), board->part};
 }
 
 }  // namespace

@@ -96,17 +96,17 @@ bool blank_image(const std::filesystem::path& nvram) {
 }  // namespace
 
 int show_machine(const std::filesystem::path& description, std::ostream& out, std::ostream& err) {
-    std::string error;
-    const auto d = read_description(description, error);
+    const auto d = read_description(description);
     if (!d) {
-        err << "t720x-sim: " << error << "\n";
+        err << "t720x-sim: " << d.error() << "\n";
         return 1;
     }
-    const auto m = open_sim_machine(description, error);
-    if (!m) {
-        err << "t720x-sim: " << error << "\n";
+    auto opened = open_sim_machine(description);
+    if (!opened) {
+        err << "t720x-sim: " << opened.error() << "\n";
         return 1;
     }
+    const std::unique_ptr<machine::Machine> m = std::move(opened).value();
     const BiosDescription& b = d->bios;
     out << "Machine " << description.string() << "\n";
     if (!b.present) {

@@ -1,7 +1,6 @@
 #include "tools/t720x_sim/t720x_sim.h"
 
 #include <cstdlib>
-#include <stdexcept>
 
 #include "machine/sim/sim_machine.h"
 #include "tools/t720x_sim/commands.h"
@@ -107,10 +106,8 @@ int run_t720x_sim(const std::vector<std::string>& args, std::ostream& out, std::
         const std::filesystem::path description = c.description ? *c.description : default_description();
         if (!c.description && std::getenv("T720X_MACHINE") == nullptr && !std::filesystem::exists(description)) {
             // The programs make the default machine on first use; so does the tool.
-            try {
-                machine::sim::write_default_machine(description.parent_path());
-            } catch (const std::exception& e) {
-                err << "t720x-sim: " << e.what() << "\n";
+            if (auto written = machine::sim::write_default_machine(description.parent_path()); !written) {
+                err << "t720x-sim: " << written.error() << "\n";
                 return 1;
             }
         }

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "builder/core/image_file_reader.h"
-#include "builder/core/image_file_save.h"
-#include "builder/core/image_file_writer.h"
+#include "builder/core/files/image_file_reader.h"
+#include "builder/core/files/image_file_save.h"
+#include "builder/core/files/image_file_writer.h"
 #include "builder/core/tests/image_test_files.h"
 #include "testing/temp_folder.h"
 
-namespace builder::testing {
+namespace builder::core::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -91,4 +91,4 @@ TEST_F(ImageFileInterop, WeReadWhatTheyWrite) {
 }
 
 }  // namespace
-}  // namespace builder::testing
+}  // namespace builder::core::testing

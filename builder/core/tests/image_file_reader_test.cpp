@@ -1,6 +1,6 @@
 // The image file reader: how a file is recognised, what each record does,
 // what happens at the end of the block, and files that are no files.
-#include "builder/core/image_file_reader.h"
+#include "builder/core/files/image_file_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include "builder/core/tests/image_test_files.h"
 #include "testing/temp_folder.h"
 
-namespace builder::testing {
+namespace builder::core::testing {
 namespace {
 
 constexpr std::size_t block_size = 0x30000;
@@ -183,4 +183,4 @@ TEST(ImageFileReader, WhatCannotBeOpenedSaysSo) {
 }
 
 }  // namespace
-}  // namespace builder::testing
+}  // namespace builder::core::testing

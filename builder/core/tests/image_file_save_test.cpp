@@ -1,15 +1,15 @@
 // Saving an image file: the backup generation, the files that cannot be
 // made, a full disk, and names that are links.
-#include "builder/core/image_file_save.h"
+#include "builder/core/files/image_file_save.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "builder/core/image_file_writer.h"
+#include "builder/core/files/image_file_writer.h"
 #include "builder/core/tests/image_test_files.h"
 #include "testing/temp_folder.h"
 
-namespace builder::testing {
+namespace builder::core::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -149,4 +149,4 @@ TEST_F(ImageFileSave, WhenNoBackupCanBeMadeTheOldFileIsReplacedOnlyWhole) {
 }
 
 }  // namespace
-}  // namespace builder::testing
+}  // namespace builder::core::testing

@@ -1,17 +1,17 @@
 // The Intel Hex and binary writers: the exact text of records, the extended
 // segment records past 64 KiB, what cannot be written, and failing writes.
-#include "builder/core/image_file_writer.h"
+#include "builder/core/files/image_file_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
-#include "builder/core/image_file_reader.h"
+#include "builder/core/files/image_file_reader.h"
 #include "builder/core/tests/image_test_files.h"
 #include "posix/seam.h"
 
-namespace builder::testing {
+namespace builder::core::testing {
 namespace {
 
 std::string hex_text(const Bytes& content) {
@@ -124,4 +124,4 @@ TEST(ImageFileWriter, AFailedWriteFailsEveryLaterOne) {
 }
 
 }  // namespace
-}  // namespace builder::testing
+}  // namespace builder::core::testing

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace builder::testing {
+namespace builder::core::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -66,4 +66,4 @@ private:
     void (*old_handler_)(int) = nullptr;
 };
 
-}  // namespace builder::testing
+}  // namespace builder::core::testing

@@ -1,19 +1,19 @@
 // Merging the image into an image file: the ROM checksum, the format kept,
 // the temporary file beside the file, and the state each failure leaves.
-#include "builder/core/rom_merge.h"
+#include "builder/core/files/rom_merge.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <numeric>
 
-#include "builder/core/image_file_save.h"
-#include "builder/core/image_file_writer.h"
+#include "builder/core/files/image_file_save.h"
+#include "builder/core/files/image_file_writer.h"
 #include "builder/core/tests/image_test_files.h"
 #include "posix/seam.h"
 #include "testing/temp_folder.h"
 
-namespace builder::testing {
+namespace builder::core::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -267,4 +267,4 @@ TEST_F(RomMerge, AFileThatCannotBeReadIsLeftAlone) {
 }
 
 }  // namespace
-}  // namespace builder::testing
+}  // namespace builder::core::testing

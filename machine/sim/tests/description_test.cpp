@@ -1,11 +1,17 @@
 // Reading machine descriptions: every bad input gives one clear line
 // naming the file and the problem.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
-#include "machine/sim/description.h"
 #include "machine/sim/default_machine.h"
+#include "machine/sim/description.h"
 #include "machine/sim/tests/sim_fixture.h"
+#include "posix/seam.h"
 
 namespace machine::sim::testing {
 namespace {
@@ -77,9 +83,9 @@ TEST_F(DescriptionTest, TheExampleOfTheFormatDescriptionOpens) {
 TEST_F(DescriptionTest, SecondOpenerIsToldTheMachineIsInUse) {
     auto first = open(board_machine("24C02"));
     ASSERT_TRUE(first);
-    std::string error;
-    EXPECT_FALSE(open_sim_machine(description(), error));
-    EXPECT_EQ(error, description().string() + ": the machine is in use by another program");
+    const auto second = open_sim_machine(description());
+    EXPECT_FALSE(second);
+    EXPECT_EQ(second.error(), description().string() + ": the machine is in use by another program");
     first.reset();
     EXPECT_TRUE(reopen());
 }
@@ -98,9 +104,8 @@ TEST_F(DescriptionTest, WrittenDescriptionReadsBackTheSame) {
     d.boards[0].faults.badr0_misplaced = Badr0Misplacement::above_1mb;
     d.boards[0].badr0 = Badr0Kind::memory_below_1mb;
     const std::string text = description_text(d);
-    std::string problem;
-    const auto back = parse_description(text, problem);
-    ASSERT_TRUE(back) << problem;
+    const auto back = parse_description(text);
+    ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(description_text(*back), text);
     EXPECT_EQ(back->boards[0].faults.mbef_never_clears, (std::set<unsigned>{3, 17}));
     EXPECT_EQ(back->boards[0].faults.lost_mailbox_writes, (std::set<std::uint32_t>{3, 243}));
@@ -108,9 +113,11 @@ TEST_F(DescriptionTest, WrittenDescriptionReadsBackTheSame) {
 }
 
 TEST_F(DescriptionTest, DefaultMachineHasItsFourDevices) {
-    std::string error;
-    auto m = open_sim_machine(write_default_machine(folder()), error);
-    ASSERT_TRUE(m) << error;
+    const auto written = write_default_machine(folder());
+    ASSERT_TRUE(written) << written.error();
+    auto opened = open_sim_machine(*written);
+    ASSERT_TRUE(opened) << opened.error();
+    const std::unique_ptr<Machine> m = std::move(opened).value();
     struct Case {
         std::uint32_t class_code;
         std::uint8_t devfn;
@@ -125,6 +132,64 @@ TEST_F(DescriptionTest, DefaultMachineHasItsFourDevices) {
     m->out32(base, base);
     EXPECT_EQ(m->in32(0x300), base) << "the board maps its add-on side";
     EXPECT_EQ(std::filesystem::file_size(folder() / "t720x-b0-s5.nvram"), 256u);
+}
+
+ssize_t full_disk(int, const void*, std::size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+int across_file_systems(const char*, const char*) {
+    errno = EXDEV;
+    return -1;
+}
+
+TEST_F(DescriptionTest, AMachineThatCannotBeWrittenLeavesNoHalfFilesBehind) {
+    const auto machine_folder = folder() / "m";
+    const auto nvram = machine_folder / "t720x-b0-s5.nvram";
+    const auto json = machine_folder / "machine.json";
+    struct Case {
+        const char* name;
+        posix::Seam seam;
+        bool old_machine;  // a description there before
+        std::string error;
+    } cases[] = {
+        {"a full disk", {full_disk, ::rename, ::unlink}, false,
+         nvram.string() + ": cannot write nvRAM file: " + std::strerror(ENOSPC)},
+        {"a full disk, the nvRAM file there already", {full_disk, ::rename, ::unlink}, true,
+         json.string() + ": cannot write: " + std::strerror(ENOSPC)},
+        {"a rename that fails", {::write, across_file_systems, ::unlink}, true,
+         json.string() + ": cannot write: " + std::strerror(EXDEV)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(machine_folder);
+        std::string old_text;
+        if (c.old_machine) {
+            ASSERT_TRUE(write_machine(machine_folder, default_description()));
+            old_text = description_text(default_description());
+        }
+        MachineDescription changed = default_description();
+        changed.free_memory = 4096;
+        const auto written = [&] {
+            const posix::ScopedSeam failing(c.seam);
+            return write_machine(machine_folder, changed);
+        }();
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error(), c.error);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(machine_folder)) {
+            left.push_back(entry.path().filename().string());
+        }
+        std::sort(left.begin(), left.end());
+        if (c.old_machine) {
+            EXPECT_EQ(left, (std::vector<std::string>{"machine.json", "t720x-b0-s5.nvram"}));
+            std::ifstream in(json);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old_text) << "the old description stays";
+        } else {
+            EXPECT_EQ(left, std::vector<std::string>{}) << "nor a blank nvRAM file";
+        }
+    }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/sim/sim_time.h"
+#include "machine/sim/pc/sim_time.h"
 #include "machine/sim/tests/nvram_access.h"
 #include "machine/sim/tests/sim_fixture.h"
 

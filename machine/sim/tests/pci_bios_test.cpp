@@ -13,10 +13,11 @@ constexpr const char* three_devices = R"({"devices": [
 ]})";
 
 TEST_F(PciBiosTest, InstallationCheckOfTheDefaultMachine) {
-    std::string error;
-    auto m = open_sim_machine(write_default_machine(folder() / "default"), error);
-    ASSERT_TRUE(m) << error;
-    const Regs r = bios(*m, pci::installation_check);
+    const auto description = write_default_machine(folder() / "default");
+    ASSERT_TRUE(description) << description.error();
+    const auto m = open_sim_machine(*description);
+    ASSERT_TRUE(m) << m.error();
+    const Regs r = bios(**m, pci::installation_check);
     EXPECT_FALSE(r.carry);
     EXPECT_EQ(r.ah(), 0x00);
     EXPECT_EQ(r.al(), 0x01);

@@ -9,7 +9,8 @@
 
 #include "machine/machine.h"
 #include "machine/sim/sim_machine.h"
-#include "machine/sim/tests/temp_folder.h"
+#include "machine/tests/bios_registers.h"
+#include "testing/temp_folder.h"
 
 namespace machine::sim::testing {
 
@@ -24,32 +25,28 @@ protected:
     // Opens the machine `text` describes; fails the test when it cannot.
     std::unique_ptr<Machine> open(const std::string& text) {
         description_ = write_description(text);
-        std::string error;
-        auto m = open_sim_machine(description_, error);
-        EXPECT_TRUE(m) << error;
-        return m;
+        return reopen();
     }
 
     // Opens it again, as the next program run would.
     std::unique_ptr<Machine> reopen() {
-        std::string error;
-        auto m = open_sim_machine(description_, error);
-        EXPECT_TRUE(m) << error;
-        return m;
+        auto m = open_sim_machine(description_);
+        EXPECT_TRUE(m) << m.error();
+        return m ? std::move(m).value() : nullptr;
     }
 
     std::string open_error(const std::string& text) {
         description_ = write_description(text);
-        std::string error;
-        EXPECT_FALSE(open_sim_machine(description_, error));
-        return error;
+        const auto m = open_sim_machine(description_);
+        EXPECT_FALSE(m);
+        return m.error();
     }
 
     std::filesystem::path folder() const { return temp_.path(); }
     const std::filesystem::path& description() const { return description_; }
 
 private:
-    TempFolder temp_;
+    test_support::TempFolder temp_;
     std::filesystem::path description_;
 };
 
@@ -63,13 +60,7 @@ inline std::string board_machine(const std::string& part, const std::string& ext
 
 inline Regs bios(Machine& m, std::uint8_t function, std::uint32_t ebx = 0, std::uint32_t ecx = 0,
                  std::uint32_t edx = 0, std::uint32_t esi = 0, std::uint32_t edi = 0) {
-    Regs r;
-    r.eax = 0xB100u | function;
-    r.ebx = ebx;
-    r.ecx = ecx;
-    r.edx = edx;
-    r.esi = esi;
-    r.edi = edi;
+    Regs r = machine::testing::bios_registers(function, ebx, ecx, edx, esi, edi);
     m.pci_bios(r);
     return r;
 }

@@ -1,6 +1,6 @@
 // Virtual time: costs of accesses, delays, the timer interrupt and the
 // battery clock.
-#include "machine/sim/sim_time.h"
+#include "machine/sim/pc/sim_time.h"
 #include "machine/sim/tests/sim_fixture.h"
 
 namespace machine::sim::testing {

@@ -5,13 +5,13 @@
 
 #include "machine/sim/description.h"
 #include "machine/sim/sim_machine.h"
-#include "machine/sim/tests/temp_folder.h"
+#include "testing/temp_folder.h"
 #include "tools/t720x_sim/commands.h"
 #include "tools/t720x_sim/t720x_sim.h"
 
 namespace {
 
-using machine::sim::testing::TempFolder;
+using test_support::TempFolder;
 
 struct ToolRun {
     int status;
@@ -61,9 +61,8 @@ TEST_F(T720xSimTool, MakesABoardWithAChosenPartAndFaults) {
                           "--fault", "mbef_never_sets=3,7", "--fault", "nvram_stuck_busy", "--fault",
                           "lost_mailbox_writes=22,3", "--bios-fault", "wrong_signature", "--dma-buffer", "0x30002"});
     ASSERT_EQ(made.status, 0) << made.err;
-    std::string error;
-    const auto d = machine::sim::read_description(description(), error);
-    ASSERT_TRUE(d) << error;
+    const auto d = machine::sim::read_description(description());
+    ASSERT_TRUE(d) << d.error();
     const auto& board = d->boards.at(0);
     EXPECT_EQ(board.part, "AT29C512");
     EXPECT_FALSE(board.addon_ports);
@@ -87,10 +86,10 @@ TEST_F(T720xSimTool, EditsAnExistingMachine) {
     const ToolRun edited = run({"edit", "-m", description(), "--no-addon", "--badr0", "memory_below_1mb", "--fault",
                                 "nvram_write_protected", "--bios-fault", "wrong_signature"});
     ASSERT_EQ(edited.status, 0) << edited.err;
-    std::string error;
     {
-        auto m = machine::sim::open_sim_machine(description(), error);
-        ASSERT_TRUE(m) << error;
+        auto opened = machine::sim::open_sim_machine(description());
+        ASSERT_TRUE(opened) << opened.error();
+        const auto m = std::move(opened).value();
         machine::Regs r;
         r.eax = 0xB101;
         m->pci_bios(r);
@@ -100,14 +99,14 @@ TEST_F(T720xSimTool, EditsAnExistingMachine) {
         EXPECT_EQ(busy.status, 1);
         EXPECT_NE(busy.err.find("in use by another program"), std::string::npos) << busy.err;
     }
-    auto d = machine::sim::read_description(description(), error);
-    ASSERT_TRUE(d) << error;
+    auto d = machine::sim::read_description(description());
+    ASSERT_TRUE(d) << d.error();
     EXPECT_TRUE(d->boards.at(0).faults.nvram_write_protected);
     EXPECT_EQ(d->boards.at(0).badr0, machine::sim::Badr0Kind::memory_below_1mb);
 
     ASSERT_EQ(run({"edit", "-m", description(), "--clear-faults", "--addon"}).status, 0);
-    d = machine::sim::read_description(description(), error);
-    ASSERT_TRUE(d) << error;
+    d = machine::sim::read_description(description());
+    ASSERT_TRUE(d) << d.error();
     EXPECT_FALSE(d->boards.at(0).faults.nvram_write_protected);
     EXPECT_FALSE(d->bios.wrong_signature);
     EXPECT_TRUE(d->boards.at(0).addon_ports);
@@ -117,8 +116,8 @@ TEST_F(T720xSimTool, EditsAnExistingMachine) {
     const ToolRun part = run({"edit", "-m", description(), "--part", "AT29C256"});
     EXPECT_EQ(part.status, 1);
     EXPECT_NE(part.err.find("nvRAM file is 256 bytes"), std::string::npos) << part.err;
-    d = machine::sim::read_description(description(), error);
-    ASSERT_TRUE(d) << error;
+    d = machine::sim::read_description(description());
+    ASSERT_TRUE(d) << d.error();
     EXPECT_EQ(d->boards.at(0).part, "24C02");
     EXPECT_EQ(std::filesystem::file_size(nvram()), 256u);
     std::string kept(4, '\0');
@@ -157,9 +156,9 @@ TEST_F(T720xSimTool, LoadsDumpsAndErasesTheNvram) {
 
 TEST_F(T720xSimTool, RefusesAMachineInUseAndBadCommandLines) {
     ASSERT_EQ(run({"make", folder()}).status, 0);
-    std::string error;
-    auto m = machine::sim::open_sim_machine(description(), error);
-    ASSERT_TRUE(m) << error;
+    auto opened = machine::sim::open_sim_machine(description());
+    ASSERT_TRUE(opened) << opened.error();
+    auto m = std::move(opened).value();
     for (const char* cmd : {"erase", "dump", "show"}) {
         const ToolRun r = run({cmd, "-m", description()});
         EXPECT_EQ(r.status, 1) << cmd;

@@ -1,0 +1,31 @@
+#pragma once
+// The whole nvRAM content the builder works on. The configuration image is
+// kept apart from it and meets it at offset 40h: it goes in before anything is
+// written out and comes back out after a successful read.
+#include <cstdint>
+#include <vector>
+
+#include "builder/core/image/config_image.h"
+#include "posix/result.h"
+
+namespace builder::core {
+
+// Start-up marks the first 128 bytes as image data: the header before the
+// configuration image and the image itself.
+inline constexpr std::uint32_t initial_valid_length = 128;
+
+struct NvramContent {
+    // Byte k is nvRAM address k; the size is fixed at start-up.
+    std::vector<std::uint8_t> bytes;
+    // How many bytes from offset 0 hold image data.
+    std::uint32_t valid_length = initial_valid_length;
+
+    std::uint32_t capacity() const { return static_cast<std::uint32_t>(bytes.size()); }
+};
+
+// Both fail, changing nothing, when the block is too small to hold the image
+// at its place.
+posix::Result<> copy_image_into(NvramContent& content, const ConfigImage& image);
+posix::Result<ConfigImage> copy_image_out_of(const NvramContent& content);
+
+}  // namespace builder::core

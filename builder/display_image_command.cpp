@@ -1,0 +1,42 @@
+#include "builder/display_image_command.h"
+
+#include "builder/colours.h"
+#include "builder/core/image/image_dump_format.h"
+#include "builder/shell.h"
+#include "builder/state.h"
+#include "kit/window.h"
+
+namespace builder {
+
+namespace {
+
+constexpr int first_line_row = 1;
+constexpr int line_column = 5;
+constexpr int prompt_row = 18;
+
+void hide(int handle) {
+    if (kit::activate_window(handle) == 0) kit::hide_window();
+}
+
+}  // namespace
+
+void display_image() {
+    hide(state.main_menu_window);
+    hide(state.welcome_window);
+    if (kit::open_window(1, 25, 21, 55, kit::box_single, colour_frame, colour_window) == 0) {
+        error_exit(exit_code::kit_failure);
+    }
+    add_shadow();
+    kit::set_window_title("[ Display Memory Image ]", kit::title_centred, colour_frame);
+    const auto lines = core::image_dump_lines(state.ConfigImage);
+    for (int k = 0; k < core::image_dump_line_count; ++k) {
+        kit::move_cursor_in_window(first_line_row + k, line_column);
+        kit::write_text(lines[static_cast<std::size_t>(k)]);
+    }
+    press_a_key(prompt_row);
+    kit::close_window();
+    kit::unhide_window(state.welcome_window);
+    kit::unhide_window(state.main_menu_window);
+}
+
+}  // namespace builder

@@ -1,0 +1,106 @@
+#include "machine/sim/bus/pci_bus.h"
+
+#include <algorithm>
+
+namespace machine::sim {
+
+namespace {
+
+std::uint32_t key(const PciLocation& l) { return std::uint32_t{l.bus} << 8 | l.devfn(); }
+
+std::uint64_t align_down(std::uint64_t value, std::uint64_t alignment) { return value & ~(alignment - 1); }
+std::uint64_t align_up(std::uint64_t value, std::uint64_t alignment) {
+    return (value + alignment - 1) & ~(alignment - 1);
+}
+
+class Allocator {
+public:
+    bool io(std::uint64_t size, std::uint32_t& address) {
+        // The first region starts at the top, later ones below it.
+        const std::uint64_t base = first_io_ ? align_down(io_assignment_top, std::max<std::uint64_t>(size, 4))
+                                             : (io_next_ >= size ? align_down(io_next_ - size, size) : 0);
+        if (base < 0x1000 || base + size > 0x10000) return false;
+        first_io_ = false;
+        io_next_ = base;
+        address = static_cast<std::uint32_t>(base);
+        return true;
+    }
+
+    bool low_memory(std::uint64_t size, std::uint32_t& address) {
+        const std::uint64_t base = align_up(low_next_, size);
+        if (base + size > low_memory_end) return false;
+        low_next_ = base + size;
+        address = static_cast<std::uint32_t>(base);
+        return true;
+    }
+
+    bool high_memory(std::uint64_t size, std::uint32_t& address) {
+        if (high_next_ < size) return false;
+        const std::uint64_t base = align_down(high_next_ - size, size);
+        if (base < 0x100000) return false;
+        high_next_ = base;
+        address = static_cast<std::uint32_t>(base);
+        return true;
+    }
+
+private:
+    bool first_io_ = true;
+    std::uint64_t io_next_ = io_assignment_top;
+    std::uint64_t low_next_ = low_memory_first;
+    std::uint64_t high_next_ = high_memory_top;
+};
+
+}  // namespace
+
+void PciBus::add(std::unique_ptr<PciFunction> function) {
+    const std::uint32_t k = key(function->location());
+    const auto at = std::find_if(functions_.begin(), functions_.end(),
+                                 [&](const auto& f) { return key(f->location()) > k; });
+    functions_.insert(at, std::move(function));
+}
+
+PciFunction* PciBus::find(std::uint8_t bus, std::uint8_t devfn) const {
+    const std::uint32_t k = std::uint32_t{bus} << 8 | devfn;
+    for (const auto& f : functions_) {
+        if (key(f->location()) == k) return f.get();
+    }
+    return nullptr;
+}
+
+void assign_resources(PciBus& bus, const std::vector<PinnedBar>& pinned) {
+    Allocator allocator;
+    for (const auto& f : bus.functions()) {
+        ConfigSpace& c = f->config();
+        std::uint16_t command = c.command();
+        for (unsigned i = 0; i < c.bars.size(); ++i) {
+            Bar& bar = c.bars[i];
+            bool placed = false;
+            std::uint32_t address = 0;
+            const auto pin = std::find_if(pinned.begin(), pinned.end(),
+                                          [&](const PinnedBar& p) { return p.function == f.get(); });
+            if (i == 0 && pin != pinned.end() && bar.type != BarType::none) {
+                address = pin->address;
+                placed = true;
+            } else if (bar.type == BarType::io) {
+                placed = allocator.io(bar.size, address);
+            } else if (bar.type == BarType::memory32 || bar.type == BarType::memory64) {
+                placed = bar.below_1mb ? allocator.low_memory(bar.size, address)
+                                       : allocator.high_memory(bar.size, address);
+            }
+            if (!placed) continue;
+            bar.address = address;
+            bar.assigned = true;
+            command |= bar.type == BarType::io ? command_bit::io_space : command_bit::memory_space;
+        }
+        if (c.rom.type != BarType::none) {
+            std::uint32_t address = 0;
+            if (allocator.high_memory(c.rom.size, address)) {
+                c.rom.address = address;
+                c.rom.assigned = true;
+            }
+        }
+        c.set_command(command);
+    }
+}
+
+}  // namespace machine::sim

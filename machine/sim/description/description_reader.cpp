@@ -1,0 +1,375 @@
+#include <fstream>
+#include <initializer_list>
+#include <limits>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "machine/sim/description.h"
+#include "machine/sim/nvram/nvram_part.h"
+
+namespace machine::sim {
+
+namespace {
+
+using nlohmann::json;
+
+// Thrown inside the reader only; parse_description turns it into a message.
+struct Problem {
+    std::string text;
+};
+
+[[noreturn]] void fail(const std::string& where, const std::string& what) { throw Problem{where + ": " + what}; }
+
+void only_keys(const json& object, const std::string& where, std::initializer_list<const char*> keys) {
+    if (!object.is_object()) fail(where, "must be an object");
+    for (const auto& item : object.items()) {
+        bool known = false;
+        for (const char* k : keys) known = known || item.key() == k;
+        if (!known) fail(where, "unknown key \"" + item.key() + "\"");
+    }
+}
+
+std::uint64_t number(const json& value, const std::string& where, std::uint64_t max) {
+    std::uint64_t n = 0;
+    if (value.is_number_unsigned()) {
+        n = value.get<std::uint64_t>();
+    } else if (value.is_number_integer()) {
+        fail(where, "must not be negative");
+    } else if (value.is_string()) {
+        const std::string s = value.get<std::string>();
+        if (s.size() < 3 || s.size() > 18 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) {
+            fail(where, "\"" + s + "\" is not a number (write 0x and hexadecimal digits, or a plain number)");
+        }
+        for (std::size_t i = 2; i < s.size(); ++i) {
+            const char c = s[i];
+            unsigned digit = 0;
+            if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+            else fail(where, "\"" + s + "\" is not a hexadecimal number");
+            if (n > (std::numeric_limits<std::uint64_t>::max() >> 4)) fail(where, "number too large");
+            n = n << 4 | digit;
+        }
+    } else {
+        fail(where, "must be a number");
+    }
+    if (n > max) fail(where, std::to_string(n) + " is out of range (at most " + std::to_string(max) + ")");
+    return n;
+}
+
+template <typename T>
+void take(const json& object, const char* key, const std::string& where, T& out,
+          std::uint64_t max = std::numeric_limits<T>::max()) {
+    if (object.contains(key)) out = static_cast<T>(number(object.at(key), where + "." + key, max));
+}
+
+void take_flag(const json& object, const char* key, const std::string& where, bool& out) {
+    if (!object.contains(key)) return;
+    const json& v = object.at(key);
+    if (!v.is_boolean()) fail(where + "." + key, "must be true or false");
+    out = v.get<bool>();
+}
+
+std::string text(const json& object, const char* key, const std::string& where, const std::string& fallback) {
+    if (!object.contains(key)) return fallback;
+    const json& v = object.at(key);
+    if (!v.is_string()) fail(where + "." + key, "must be a text");
+    return v.get<std::string>();
+}
+
+bool power_of_two(std::uint64_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+BiosDescription read_bios(const json& j) {
+    const std::string where = "bios";
+    only_keys(j, where, {"present", "hardware_mechanism", "interface_level", "last_bus", "faults"});
+    BiosDescription b;
+    take_flag(j, "present", where, b.present);
+    take(j, "hardware_mechanism", where, b.hardware_mechanism);
+    take(j, "last_bus", where, b.last_bus);
+    if (j.contains("interface_level")) {
+        const std::string level = text(j, "interface_level", where, "");
+        const auto dot = level.find('.');
+        auto bcd = [&](const std::string& digits) {
+            if (digits.empty() || digits.size() > 2) fail(where + ".interface_level", "\"" + level + "\" is not like 2.10");
+            unsigned v = 0;
+            for (char c : digits) {
+                if (c < '0' || c > '9') fail(where + ".interface_level", "\"" + level + "\" is not like 2.10");
+                v = v << 4 | static_cast<unsigned>(c - '0');
+            }
+            return static_cast<std::uint8_t>(v);
+        };
+        if (dot == std::string::npos) fail(where + ".interface_level", "\"" + level + "\" is not like 2.10");
+        b.level_major = bcd(level.substr(0, dot));
+        b.level_minor = bcd(level.substr(dot + 1));
+    }
+    if (j.contains("faults")) {
+        const json& faults = j.at("faults");
+        if (!faults.is_array()) fail(where + ".faults", "must be a list");
+        for (const json& f : faults) {
+            const std::string name = f.is_string() ? f.get<std::string>() : std::string();
+            if (name == "carry_set") b.carry_set = true;
+            else if (name == "carry_set_everywhere") b.carry_set_everywhere = true;
+            else if (name == "wrong_signature") b.wrong_signature = true;
+            else if (name == "bad_status") b.bad_status = true;
+            else fail(where + ".faults", "unknown fault " + f.dump());
+        }
+    }
+    return b;
+}
+
+PciLocation read_location(const json& j, const std::string& where) {
+    PciLocation loc;
+    take(j, "bus", where, loc.bus);
+    if (!j.contains("slot")) fail(where, "has no \"slot\"");
+    take(j, "slot", where, loc.slot, 31);
+    take(j, "function", where, loc.function, 7);
+    return loc;
+}
+
+BarDescription read_bar(const json& j, const std::string& where) {
+    only_keys(j, where, {"type", "size", "below_1mb", "prefetchable"});
+    BarDescription bar;
+    const std::string type = text(j, "type", where, "");
+    if (type == "none") return bar;
+    if (type == "io") bar.type = BarDescription::Type::io;
+    else if (type == "memory") bar.type = BarDescription::Type::memory;
+    else if (type == "memory64") bar.type = BarDescription::Type::memory64;
+    else fail(where + ".type", "must be \"io\", \"memory\", \"memory64\" or \"none\"");
+    take(j, "size", where, bar.size, std::uint64_t{1} << 31);
+    take_flag(j, "below_1mb", where, bar.below_1mb);
+    take_flag(j, "prefetchable", where, bar.prefetchable);
+    if (!power_of_two(bar.size)) fail(where + ".size", "must be a power of two");
+    if (bar.type == BarDescription::Type::io && (bar.size < 4 || bar.size > 256)) {
+        fail(where + ".size", "an I/O BAR is 4 to 256 bytes");
+    }
+    if (bar.type != BarDescription::Type::io && bar.size < 16) fail(where + ".size", "a memory BAR is at least 16 bytes");
+    if (bar.below_1mb && (bar.type != BarDescription::Type::memory || bar.size > 0x10000)) {
+        fail(where + ".below_1mb", "only a 32-bit memory BAR of at most 64 KB can lie below 1 MB");
+    }
+    if (bar.prefetchable && bar.type == BarDescription::Type::io) fail(where + ".prefetchable", "I/O is never prefetchable");
+    return bar;
+}
+
+GenericDescription read_generic(const json& j, const std::string& where) {
+    only_keys(j, where,
+              {"kind", "bus", "slot", "function", "vendor_id", "device_id", "revision", "class", "subclass", "prog_if",
+               "header_type", "bist", "interrupt_pin", "min_grant", "max_latency", "subsystem_vendor_id",
+               "subsystem_id", "bars", "expansion_rom", "hidden_from_search"});
+    GenericDescription d;
+    d.location = read_location(j, where);
+    take(j, "vendor_id", where, d.vendor_id);
+    take(j, "device_id", where, d.device_id);
+    take(j, "revision", where, d.revision);
+    take(j, "class", where, d.base_class);
+    take(j, "subclass", where, d.subclass);
+    take(j, "prog_if", where, d.prog_if);
+    take(j, "header_type", where, d.header_type);
+    take(j, "bist", where, d.bist);
+    take(j, "interrupt_pin", where, d.interrupt_pin, 4);
+    take(j, "min_grant", where, d.min_grant);
+    take(j, "max_latency", where, d.max_latency);
+    take(j, "subsystem_vendor_id", where, d.subsystem_vendor_id);
+    take(j, "subsystem_id", where, d.subsystem_id);
+    take(j, "expansion_rom", where, d.expansion_rom);
+    take_flag(j, "hidden_from_search", where, d.hidden_from_search);
+    if (d.expansion_rom != 0 && (!power_of_two(d.expansion_rom) || d.expansion_rom < 2048)) {
+        fail(where + ".expansion_rom", "must be 0 or a power of two of at least 2048");
+    }
+    if (j.contains("bars")) {
+        const json& bars = j.at("bars");
+        if (!bars.is_array()) fail(where + ".bars", "must be a list");
+        unsigned places = 0;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const BarDescription bar = read_bar(bars[i], where + ".bars[" + std::to_string(i) + "]");
+            places += bar.type == BarDescription::Type::memory64 ? 2 : 1;
+            if (places > 6) fail(where + ".bars", "more than six BAR places");
+            d.bars.push_back(bar);
+        }
+    }
+    return d;
+}
+
+std::set<std::uint32_t> number_set(const json& j, const char* key, const std::string& where, std::uint64_t max) {
+    std::set<std::uint32_t> out;
+    if (!j.contains(key)) return out;
+    const json& list = j.at(key);
+    const std::string at = where + "." + key;
+    if (!list.is_array()) fail(at, "must be a list");
+    for (const json& v : list) out.insert(static_cast<std::uint32_t>(number(v, at, max)));
+    return out;
+}
+
+BoardFaults read_faults(const json& j, const std::string& where) {
+    only_keys(j, where,
+              {"nvram_stuck_busy", "nvram_write_protected", "mbef_never_sets", "mbef_never_clears",
+               "lost_mailbox_writes", "corrupt_fifo_bytes", "fifo_never_empty", "badr0_misplaced",
+               "hidden_from_search"});
+    BoardFaults f;
+    take_flag(j, "nvram_stuck_busy", where, f.nvram_stuck_busy);
+    take_flag(j, "nvram_write_protected", where, f.nvram_write_protected);
+    for (std::uint32_t bit : number_set(j, "mbef_never_sets", where, 31)) f.mbef_never_sets.insert(bit);
+    for (std::uint32_t bit : number_set(j, "mbef_never_clears", where, 31)) f.mbef_never_clears.insert(bit);
+    f.lost_mailbox_writes = number_set(j, "lost_mailbox_writes", where, 0xFFFFFFFFu);
+    if (f.lost_mailbox_writes.count(0) != 0) fail(where + ".lost_mailbox_writes", "writes are counted from 1");
+    f.corrupt_fifo_bytes = number_set(j, "corrupt_fifo_bytes", where, 0xFFFFFFFFu);
+    take_flag(j, "fifo_never_empty", where, f.fifo_never_empty);
+    take_flag(j, "hidden_from_search", where, f.hidden_from_search);
+    const std::string misplaced = text(j, "badr0_misplaced", where, "none");
+    if (misplaced == "none") f.badr0_misplaced = Badr0Misplacement::none;
+    else if (misplaced == "below_a0000") f.badr0_misplaced = Badr0Misplacement::below_a0000;
+    else if (misplaced == "above_1mb") f.badr0_misplaced = Badr0Misplacement::above_1mb;
+    else fail(where + ".badr0_misplaced", "must be \"none\", \"below_a0000\" or \"above_1mb\"");
+    return f;
+}
+
+BoardDescription read_board(const json& j, const std::string& where) {
+    only_keys(j, where, {"kind", "bus", "slot", "function", "nvram", "addon_ports", "badr0", "faults"});
+    BoardDescription b;
+    b.location = read_location(j, where);
+    b.nvram_file = default_nvram_file_name(b.location);
+    if (j.contains("nvram")) {
+        const json& nv = j.at("nvram");
+        const std::string at = where + ".nvram";
+        only_keys(nv, at, {"part", "file"});
+        b.part = text(nv, "part", at, "none");
+        if (b.part != "none" && find_nvram_part(b.part) == nullptr) {
+            std::string known;
+            for (const NvramPartInfo& p : nvram_parts()) known += std::string(" ") + p.name;
+            fail(at + ".part", "unknown nvRAM part \"" + b.part + "\" (known:" + known + ", none)");
+        }
+        const std::string file = text(nv, "file", at, b.nvram_file.string());
+        if (file.empty()) fail(at + ".file", "must not be empty");
+        // The contents live beside the description: a description handed
+        // over from elsewhere must not make the simulator write other files.
+        const std::filesystem::path p(file);
+        bool climbs = false;
+        for (const auto& part : p) climbs = climbs || part == "..";
+        if (p.is_absolute() || climbs) fail(at + ".file", "\"" + file + "\" is not a file beside the description");
+        b.nvram_file = p;
+    }
+    take_flag(j, "addon_ports", where, b.addon_ports);
+    const std::string badr0 = text(j, "badr0", where, "nvram");
+    if (badr0 == "nvram") b.badr0 = Badr0Kind::nvram;
+    else if (badr0 == "io") b.badr0 = Badr0Kind::io;
+    else if (badr0 == "memory_below_1mb") b.badr0 = Badr0Kind::memory_below_1mb;
+    else if (badr0 == "memory") b.badr0 = Badr0Kind::memory;
+    else fail(where + ".badr0", "must be \"nvram\", \"io\", \"memory_below_1mb\" or \"memory\"");
+    if (j.contains("faults")) b.faults = read_faults(j.at("faults"), where + ".faults");
+    return b;
+}
+
+std::string place(const PciLocation& l) {
+    std::ostringstream out;
+    out << "bus " << int(l.bus) << " slot " << int(l.slot) << " function " << int(l.function);
+    return out.str();
+}
+
+void check_places(const MachineDescription& d) {
+    std::vector<PciLocation> taken;
+    auto claim = [&](const PciLocation& l, const std::string& where) {
+        for (const PciLocation& t : taken) {
+            if (t == l) fail(where, "two devices in one slot (" + place(l) + ")");
+        }
+        taken.push_back(l);
+    };
+    for (std::size_t i = 0; i < d.generic.size(); ++i) claim(d.generic[i].location, "devices");
+    const BoardDescription* addon = nullptr;
+    for (const BoardDescription& b : d.boards) {
+        claim(b.location, "devices");
+        if (b.addon_ports) {
+            if (addon != nullptr) {
+                fail("devices", "two boards on the add-on ports 300h-33Fh (" + place(addon->location) + " and " +
+                                    place(b.location) + ")");
+            }
+            addon = &b;
+        }
+    }
+    for (std::size_t i = 0; i < d.boards.size(); ++i) {
+        for (std::size_t k = 0; k < i; ++k) {
+            if (d.boards[i].part != "none" && d.boards[k].part != "none" &&
+                d.boards[i].nvram_file.lexically_normal() == d.boards[k].nvram_file.lexically_normal()) {
+                fail("devices", "two boards share the nvRAM file " + d.boards[i].nvram_file.string());
+            }
+        }
+    }
+}
+
+MachineDescription read_machine(const json& j) {
+    only_keys(j, "description", {"bios", "free_memory", "dma_buffer", "devices"});
+    MachineDescription d;
+    if (j.contains("bios")) d.bios = read_bios(j.at("bios"));
+    take(j, "free_memory", "description", d.free_memory);
+    take(j, "dma_buffer", "description", d.dma_buffer, 0x9FFFF);
+    if (!j.contains("devices")) fail("description", "has no \"devices\" list");
+    const json& devices = j.at("devices");
+    if (!devices.is_array()) fail("devices", "must be a list");
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const std::string where = "devices[" + std::to_string(i) + "]";
+        const json& dev = devices[i];
+        if (!dev.is_object()) fail(where, "must be an object");
+        const std::string kind = text(dev, "kind", where, "");
+        if (kind == "generic") d.generic.push_back(read_generic(dev, where));
+        else if (kind == "t720x") d.boards.push_back(read_board(dev, where));
+        else fail(where + ".kind", "must be \"generic\" or \"t720x\"");
+    }
+    check_places(d);
+    return d;
+}
+
+std::string position_of(const std::string& text, std::size_t byte) {
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace
+
+posix::Result<MachineDescription> parse_description(const std::string& text) {
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        return posix::failure("not valid JSON (" + position_of(text, e.byte == 0 ? 0 : e.byte - 1) + ")");
+    } catch (const json::exception&) {
+        // A number too large for any JSON number type.
+        return posix::failure("not valid JSON (a number out of range)");
+    }
+    try {
+        return read_machine(j);
+    } catch (const Problem& p) {
+        return posix::failure(p.text);
+    } catch (const json::exception& e) {
+        return posix::failure(std::string("unexpected value: ") + e.what());
+    }
+}
+
+posix::Result<MachineDescription> read_description(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return posix::failure(path.string() + ": cannot open machine description");
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return posix::failure(path.string() + ": cannot read machine description");
+    auto d = parse_description(content.str());
+    if (!d) return posix::failure(path.string() + ": " + d.error());
+    return d;
+}
+
+std::string default_nvram_file_name(const PciLocation& location) {
+    return "t720x-b" + std::to_string(location.bus) + "-s" + std::to_string(location.slot) +
+           (location.function != 0 ? "-f" + std::to_string(location.function) : std::string()) + ".nvram";
+}
+
+std::filesystem::path nvram_path(const std::filesystem::path& description, const BoardDescription& board) {
+    return description.parent_path() / board.nvram_file;
+}
+
+}  // namespace machine::sim

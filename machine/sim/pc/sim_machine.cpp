@@ -1,0 +1,169 @@
+#include "machine/sim/sim_machine.h"
+
+#include <vector>
+
+#include "machine/pci_bios_emulation.h"
+#include "machine/sim/bus/bus_config_source.h"
+#include "machine/sim/bus/generic_device.h"
+#include "machine/sim/bus/pci_bus.h"
+#include "machine/sim/chip/t720x_chip.h"
+#include "machine/sim/description.h"
+#include "machine/sim/machine_lock.h"
+#include "machine/sim/nvram/nvram_part.h"
+#include "machine/sim/pc/sim_time.h"
+
+namespace machine::sim {
+
+namespace {
+
+// Conventional memory and the video window: what the processor and a bus
+// master reach as RAM.
+constexpr std::uint32_t conventional_end = 0xA0000;
+constexpr std::uint32_t video_end = 0xC0000;
+constexpr std::uint32_t one_megabyte = 0x100000;
+
+class SimMachine final : public machine::Machine {
+public:
+    SimMachine(MachineLock lock, const MachineDescription& d)
+        : lock_(std::move(lock)), ram_(video_end, 0), source_(bus_, d.bios.last_bus), bios_(d.bios, source_),
+          free_memory_(d.free_memory), dma_first_(d.dma_buffer), dma_next_(d.dma_buffer) {}
+
+    VirtualClock& clock() { return clock_; }
+    PciBus& bus() { return bus_; }
+    std::span<std::uint8_t> bus_master_memory() { return {ram_.data(), conventional_end}; }
+
+    void pci_bios(machine::Regs& regs) override {
+        clock_.advance(bios_call_ns);
+        bios_.call(regs);
+    }
+
+    std::uint8_t in8(std::uint16_t port) override { return static_cast<std::uint8_t>(port_read(port, 1)); }
+    std::uint16_t in16(std::uint16_t port) override { return static_cast<std::uint16_t>(port_read(port, 2)); }
+    std::uint32_t in32(std::uint16_t port) override { return port_read(port, 4); }
+    void out8(std::uint16_t port, std::uint8_t value) override { port_write(port, 1, value); }
+    void out16(std::uint16_t port, std::uint16_t value) override { port_write(port, 2, value); }
+    void out32(std::uint16_t port, std::uint32_t value) override { port_write(port, 4, value); }
+
+    std::uint8_t peek8(std::uint32_t address) override {
+        clock_.advance(memory_access_ns);
+        if (address < conventional_end) return ram_[address];
+        if (address >= one_megabyte) return 0xFF;
+        for (const auto& f : bus_.functions()) {
+            std::uint8_t value = 0;
+            if (f->memory_read(address, value)) return value;
+        }
+        return address < video_end ? ram_[address] : 0xFF;
+    }
+
+    void poke8(std::uint32_t address, std::uint8_t value) override {
+        clock_.advance(memory_access_ns);
+        if (address < conventional_end) {
+            ram_[address] = value;
+            return;
+        }
+        if (address >= one_megabyte) return;
+        for (const auto& f : bus_.functions()) {
+            if (f->memory_write(address, value)) return;
+        }
+        if (address < video_end) ram_[address] = value;
+    }
+
+    machine::DmaBuffer dma_buffer(std::size_t size) override {
+        const std::uint64_t start = dma_next_;
+        if (start + size > conventional_end) return {};
+        // Later buffers keep the first one's alignment, so a test that asks
+        // for an odd placement gets it every time.
+        const std::uint64_t end = start + size;
+        dma_next_ = static_cast<std::uint32_t>(((end + 15) & ~std::uint64_t{15}) + (dma_first_ & 15u));
+        return {ram_.data() + start, static_cast<std::uint32_t>(start), size};
+    }
+
+    void disable_interrupts() override { clock_.disable_interrupts(); }
+    void enable_interrupts() override { clock_.enable_interrupts(); }
+
+    std::uint32_t clock_seconds() override {
+        return static_cast<std::uint32_t>(clock_.now() / ns_per_s);
+    }
+    void delay_ms(std::uint32_t ms) override { clock_.advance(std::uint64_t{ms} * ns_per_ms); }
+    std::uint32_t free_memory() override { return free_memory_; }
+
+    SimStatus status() const { return {clock_.now(), clock_.interrupts_enabled(), clock_.timer_interrupts()}; }
+
+private:
+    std::uint32_t port_read(std::uint16_t port, unsigned width) {
+        clock_.advance(port_access_ns);
+        for (const auto& f : bus_.functions()) {
+            std::uint32_t value = 0;
+            if (f->io_read(port, width, value)) return value;
+        }
+        // Nothing drives the bus: it floats high.
+        return 0xFFFFFFFFu;
+    }
+
+    void port_write(std::uint16_t port, unsigned width, std::uint32_t value) {
+        clock_.advance(port_access_ns);
+        for (const auto& f : bus_.functions()) {
+            if (f->io_write(port, width, value)) return;
+        }
+    }
+
+    // Declared first so that it is released last, after the nvRAM files
+    // have been closed.
+    MachineLock lock_;
+    VirtualClock clock_;
+    std::vector<std::uint8_t> ram_;
+    PciBus bus_;
+    BusConfigSource source_;
+    machine::PciBiosEmulation bios_;
+    std::uint32_t free_memory_;
+    std::uint32_t dma_first_;
+    std::uint32_t dma_next_;
+};
+
+}  // namespace
+
+posix::Result<std::unique_ptr<machine::Machine>> open_sim_machine(const std::filesystem::path& description) {
+    const auto d = read_description(description);
+    if (!d) return posix::failure(d.error());
+    auto lock = MachineLock::take(description);
+    if (!lock) return posix::failure(lock.error());
+    auto m = std::make_unique<SimMachine>(std::move(lock).value(), *d);
+    for (const GenericDescription& g : d->generic) m->bus().add(std::make_unique<GenericDevice>(g));
+    std::vector<PinnedBar> pinned;
+    for (const BoardDescription& b : d->boards) {
+        std::unique_ptr<NvramPart> part;
+        if (const NvramPartInfo* info = find_nvram_part(b.part)) {
+            auto file = NvramFile::open(nvram_path(description, b), info->size);
+            if (!file) return posix::failure(file.error());
+            part = make_nvram_part(*info, std::move(file).value(), b.faults.nvram_write_protected);
+        }
+        auto chip = std::make_unique<T720xChip>(b, std::move(part), m->clock(), m->bus_master_memory());
+        if (b.faults.badr0_misplaced == Badr0Misplacement::below_a0000) {
+            pinned.push_back({chip.get(), misplaced_low_address});
+        }
+        m->bus().add(std::move(chip));
+    }
+    assign_resources(m->bus(), pinned);
+    return std::unique_ptr<machine::Machine>(std::move(m));
+}
+
+std::optional<SimStatus> sim_status(const machine::Machine& m) {
+    if (const auto* sim = dynamic_cast<const SimMachine*>(&m)) return sim->status();
+    return std::nullopt;
+}
+
+const std::vector<std::string>& nvram_part_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const NvramPartInfo& p : nvram_parts()) out.emplace_back(p.name);
+        return out;
+    }();
+    return names;
+}
+
+std::uint32_t nvram_part_size(const std::string& part) {
+    const NvramPartInfo* info = find_nvram_part(part);
+    return info != nullptr ? info->size : 0;
+}
+
+}  // namespace machine::sim
