@@ -43,9 +43,9 @@ void open_dialog_window(int top, int left, int bottom, int right, int box_type, 
     kit::set_window_title(title, kit::title_centred, colour_frame);
 }
 
-// The load-location and save-method menus: three items in a column of the
-// window that is open, the bar starting on `initial`. The chosen tag, or -1
-// after Esc.
+// The load-location and save-method menus: a window of their own with
+// three items in a column, the help fall-back pushed while it is open. The
+// chosen tag, or -1 after Esc.
 struct MenuChoice {
     int row;
     const char* text;
@@ -54,16 +54,37 @@ struct MenuChoice {
     int help_category;
 };
 
-int run_choice_menu(int column, const MenuChoice (&items)[3], int initial) {
+struct ChoiceMenu {
+    int left, right;
+    std::string_view title;
+    int column;
+    MenuChoice items[3];
+};
+
+int run_choice_menu(const ChoiceMenu& menu, int initial) {
+    kit::help_push(help::load_save_menu);
+    open_dialog_window(8, menu.left, 16, menu.right, kit::box_single, menu.title);
     kit::menu_begin_in_window();
-    for (const MenuChoice& item : items) {
-        kit::menu_item(item.row, column, item.text, item.quick_select, item.tag, 0, {}, 0, item.help_category);
+    for (const MenuChoice& item : menu.items) {
+        kit::menu_item(item.row, menu.column, item.text, item.quick_select, item.tag, 0, {}, 0, item.help_category);
     }
     kit::menu_end(initial, kit::menu_column, 0, 6, colour_frame, colour_hot, 0, colour_bar);
     const int chosen = kit::menu_run();
     if (chosen == -1 && kit::kit_error() > kit::err::escape) error_exit(exit_code::kit_failure);
+    kit::close_window();
+    kit::help_drop();
     return chosen;
 }
+
+constexpr ChoiceMenu load_location_menu{26, 53, "[ Select Load Location ]", 8,
+                                        {{1, "PCI Device", 'D', load_location::pci_device, help::load_from_device},
+                                         {3, "File", 'F', load_location::file, help::load_from_file},
+                                         {5, "Exit Menu", 'x', load_location::exit_menu, help::exit_menu}}};
+
+constexpr ChoiceMenu save_method_menu{23, 56, "[ Select Save Method ]", 3,
+                                      {{1, "Save to File", 'S', save_method::save_to_file, help::save_memory_image},
+                                       {3, "Merge with File", 'M', save_method::merge_with_file, help::merge_with_file},
+                                       {5, "Exit Menu", 'x', save_method::exit_menu, help::exit_menu}}};
 
 // Commands hide the main menu while they run and show it again after (not
 // on the way out of the program: its end leaves the screen to itself).
@@ -75,17 +96,7 @@ void show_main_menu() { kit::unhide_window(state.main_menu_window); }
 
 int choose_load_location() {
     if (state.PciDeviceCount == 0) return load_location::file;
-    kit::help_push(help::load_save_menu);
-    open_dialog_window(8, 26, 16, 53, kit::box_single, "[ Select Load Location ]");
-    static constexpr MenuChoice items[] = {
-        {1, "PCI Device", 'D', load_location::pci_device, help::load_from_device},
-        {3, "File", 'F', load_location::file, help::load_from_file},
-        {5, "Exit Menu", 'x', load_location::exit_menu, help::exit_menu},
-    };
-    const int chosen = run_choice_menu(8, items, state.load_location);
-    kit::close_window();
-    kit::help_drop();
-    return chosen;
+    return run_choice_menu(load_location_menu, state.load_location);
 }
 
 std::string current_directory() {
@@ -155,16 +166,7 @@ void load_from_file() {
 
 void save_memory_image() {
     hide_main_menu();
-    kit::help_push(help::load_save_menu);
-    open_dialog_window(8, 23, 16, 56, kit::box_single, "[ Select Save Method ]");
-    static constexpr MenuChoice items[] = {
-        {1, "Save to File", 'S', save_method::save_to_file, help::save_memory_image},
-        {3, "Merge with File", 'M', save_method::merge_with_file, help::merge_with_file},
-        {5, "Exit Menu", 'x', save_method::exit_menu, help::exit_menu},
-    };
-    const int chosen = run_choice_menu(3, items, save_method::save_to_file);
-    kit::close_window();
-    kit::help_drop();
+    const int chosen = run_choice_menu(save_method_menu, save_method::save_to_file);
     if (chosen == save_method::save_to_file) {
         save_to_file();
     } else if (chosen == save_method::merge_with_file) {

@@ -44,14 +44,6 @@ Bytes start_content() {
     return content;
 }
 
-std::string hex_of(const Bytes& content) {
-    std::string text;
-    ImageOutput out(text);
-    EXPECT_TRUE(write_hex_image(out, content));
-    EXPECT_TRUE(write_hex_end(out));
-    EXPECT_TRUE(out.finish());
-    return text;
-}
 
 // Main menu keys: the load, which goes straight to the picker here (no
 // devices), with the bar on the last entry chosen; the save to a file.

@@ -22,14 +22,6 @@ using namespace core;
 using namespace core::testing;
 namespace key = screen::key;
 
-std::string hex_of(const Bytes& content) {
-    std::string text;
-    ImageOutput out(text);
-    EXPECT_TRUE(write_hex_image(out, content));
-    EXPECT_TRUE(write_hex_end(out));
-    EXPECT_TRUE(out.finish());
-    return text;
-}
 
 // Save, merge, and into the picker: the folder holds machine/ and then the
 // test's own entries.
@@ -80,14 +72,6 @@ TEST_F(Merge, AROMInAnotherDirectoryIsFixedUpWithoutAWord) {
 TEST_F(Merge, FailuresAreReportedInTheirBoxes) {
     write_file(folder.path() / "A.HEX", hex_of(pattern(128)));
     write_file(folder.path() / "BIG.HEX", ":020000040020DA :0100000011");
-    posix::Seam failing_rename = posix::seam();
-    failing_rename.rename = [](const char* from, const char* to) {
-        if (fs::path(from).filename() == "TAA.AAA") {
-            errno = EXDEV;
-            return -1;
-        }
-        return ::rename(from, to);
-    };
     const struct {
         const char* what;
         std::vector<std::uint16_t> pick;
@@ -96,7 +80,7 @@ TEST_F(Merge, FailuresAreReportedInTheirBoxes) {
     } cases[] = {
         {"nothing chosen", {key::esc}, posix::seam(), {"Unable to open Intel Hex file for read"}},
         {"the read fails", {key::end, key::enter}, posix::seam(), {"Insufficient memory to load file!!!"}},
-        {"the rename fails", {key::end, key::up, key::enter}, failing_rename,
+        {"the rename fails", {key::end, key::up, key::enter}, failing_temporary_rename(),
          {"Unable to rename temp filename to Intel Hex filename"}},
     };
     for (const auto& c : cases) {

@@ -34,13 +34,26 @@ void check(bool holds) {
     if (!holds) __builtin_trap();
 }
 
+// The one file every run writes, in a folder of the fuzzer's own that goes
+// when the fuzzer ends.
+struct ImageFolder {
+    ImageFolder() {
+        char name[] = "/tmp/image-file-fuzz-XXXXXX";
+        check(::mkdtemp(name) != nullptr);
+        folder = name;
+        file = folder + "/IMAGE";
+    }
+    ~ImageFolder() {
+        ::unlink(file.c_str());
+        ::rmdir(folder.c_str());
+    }
+    std::string folder;
+    std::string file;
+};
+
 const std::string& image_path() {
-    static const std::string path = [] {
-        char folder[] = "/tmp/image-file-fuzz-XXXXXX";
-        check(::mkdtemp(folder) != nullptr);
-        return std::string(folder) + "/IMAGE";
-    }();
-    return path;
+    static const ImageFolder folder;
+    return folder.file;
 }
 
 void put_file(std::string_view text) {

@@ -14,21 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string hex_of(const Bytes& content) {
-    std::string text;
-    ImageOutput out(text);
-    EXPECT_TRUE(write_hex_image(out, content));
-    EXPECT_TRUE(write_hex_end(out));
-    EXPECT_TRUE(out.finish());
-    return text;
-}
 
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 using Names = std::vector<std::string>;
 

@@ -14,14 +14,6 @@
 namespace builder::core::testing {
 namespace {
 
-std::string hex_text(const Bytes& content) {
-    std::string text;
-    ImageOutput out(text);
-    EXPECT_TRUE(write_hex_image(out, content));
-    EXPECT_TRUE(write_hex_end(out));
-    EXPECT_TRUE(out.finish());
-    return text;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -47,21 +39,21 @@ TEST(ImageFileWriter, WritesRecordsExactly) {
 
     Bytes content(33);
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(0xE0 + i);
-    EXPECT_EQ(hex_text(content),
+    EXPECT_EQ(hex_of(content),
               ":20000000e0e1e2e3e4e5e6e7e8e9eaebecedeeeff0f1f2f3f4f5f6f7f8f9fafbfcfdfefff0\r\n"
               ":0100200000df\r\n"
               ":00000001FF\r\n");
-    EXPECT_EQ(hex_text({}), ":00000001FF\r\n");
+    EXPECT_EQ(hex_of({}), ":00000001FF\r\n");
 }
 
 TEST(ImageFileWriter, SegmentRecordsOnlyWhereTheOutputCrosses64KiB) {
     const Bytes at_limit = pattern(0x10000);
-    const std::vector<std::string> lines = lines_of(hex_text(at_limit));
+    const std::vector<std::string> lines = lines_of(hex_of(at_limit));
     ASSERT_EQ(lines.size(), 2049u);
     EXPECT_EQ(lines[2047].substr(0, 9), ":20ffe000");
     for (const std::string& line : lines) EXPECT_NE(line.substr(7, 2), "02");
 
-    const std::vector<std::string> past = lines_of(hex_text(pattern(0x10021)));
+    const std::vector<std::string> past = lines_of(hex_of(pattern(0x10021)));
     ASSERT_EQ(past.size(), 2052u);
     EXPECT_EQ(past[2048], ":020000021000ec");
     EXPECT_EQ(past[2049].substr(0, 9), ":20000000");
@@ -75,14 +67,14 @@ TEST(ImageFileWriter, WhatSegmentAddressesReachReadsBackTheSame) {
         SCOPED_TRACE(length);
         const Bytes content = pattern(length, length);
         Bytes block(0x110000, 0xEE);
-        const auto loaded = load_image_bytes(hex_text(content), block);
+        const auto loaded = load_image_bytes(hex_of(content), block);
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->format, ImageFormat::intel_hex);
         EXPECT_EQ(loaded->length, length);
         EXPECT_TRUE(std::equal(content.begin(), content.end(), block.begin()));
     }
     // The highest segment, FFFFh, starts 16 bytes short of 1 MiB.
-    const std::vector<std::string> lines = lines_of(hex_text(pattern(hex_content_limit)));
+    const std::vector<std::string> lines = lines_of(hex_of(pattern(hex_content_limit)));
     EXPECT_EQ(lines[lines.size() - 3 - 2047], ":02000002fffffe");
     EXPECT_EQ(lines[lines.size() - 2].substr(0, 9), ":10fff000");
 }
@@ -107,12 +99,7 @@ TEST(ImageFileWriter, BinaryIsTheContentAlone) {
 }
 
 TEST(ImageFileWriter, AFailedWriteFailsEveryLaterOne) {
-    posix::Seam failing = posix::seam();
-    failing.write = [](int, const void*, std::size_t) -> ssize_t {
-        errno = ENOSPC;
-        return -1;
-    };
-    const posix::ScopedSeam full(failing);
+    const posix::ScopedSeam full(failing_writes());
     ImageOutput out(-1);
     // Held until there is enough to hand on: the first records succeed.
     EXPECT_TRUE(write_hex_end(out));

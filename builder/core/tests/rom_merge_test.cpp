@@ -21,14 +21,6 @@ using Names = std::vector<std::string>;
 
 constexpr std::size_t block_size = 0x20000;
 
-std::string hex_of(const Bytes& content) {
-    std::string text;
-    ImageOutput out(text);
-    EXPECT_TRUE(write_hex_image(out, content));
-    EXPECT_TRUE(write_hex_end(out));
-    EXPECT_TRUE(out.finish());
-    return text;
-}
 
 // An image unlike the default one, so its bytes show where they land.
 ConfigImage test_image() {
@@ -45,12 +37,6 @@ Bytes merged(Bytes content) {
     return content;
 }
 
-Names names_in(const fs::path& folder) {
-    Names names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class RomMerge : public ::testing::Test {
 protected:
@@ -209,20 +195,6 @@ TEST_F(RomMerge, TwoMergesInARowKeepTheStateBeforeTheSecond) {
 TEST_F(RomMerge, EachFailureLeavesItsStateBehind) {
     const std::string original = hex_of(pattern(128));
     const std::string merged_text = hex_of(merged(pattern(128)));
-    posix::Seam failing_write = posix::seam();
-    failing_write.write = [](int, const void*, std::size_t) -> ssize_t {
-        errno = ENOSPC;
-        return -1;
-    };
-    posix::Seam failing_rename = posix::seam();
-    // The backup's rename goes through; the one into place does not.
-    failing_rename.rename = [](const char* from, const char* to) {
-        if (fs::path(from).filename() == "TAA.AAA") {
-            errno = EXDEV;
-            return -1;
-        }
-        return ::rename(from, to);
-    };
     const struct {
         const char* what;
         posix::Seam seam;
@@ -230,9 +202,9 @@ TEST_F(RomMerge, EachFailureLeavesItsStateBehind) {
         std::string_view message;
         Names files;
     } cases[] = {
-        {"the output fails", failing_write, false, message_temporary_write_failed, {"A.HEX"}},
+        {"the output fails", failing_writes(), false, message_temporary_write_failed, {"A.HEX"}},
         {"the backup fails", posix::seam(), true, message_backup_failed, {"A.BAK", "A.HEX", "TAA.AAA"}},
-        {"the rename fails", failing_rename, false, message_rename_failed, {"A.BAK", "TAA.AAA"}},
+        {"the rename fails", failing_temporary_rename(), false, message_rename_failed, {"A.BAK", "TAA.AAA"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
