@@ -5,6 +5,7 @@
 
 #include "builder/colours.h"
 #include "builder/display_image_command.h"
+#include "builder/edit_menu.h"
 #include "builder/help_categories.h"
 #include "builder/load_save.h"
 #include "builder/shell.h"
@@ -43,7 +44,7 @@ void main_menu() {
                    help::load_memory_image);
     kit::menu_item(3, 10, "Save Memory Image", 'S', item::save, 0, save_memory_image, 0,
                    help::save_memory_image);
-    kit::menu_item(5, 10, "Edit Memory Image", 'E', item::edit, 0, not_available_yet("Edit Memory Image"), 0,
+    kit::menu_item(5, 10, "Edit Memory Image", 'E', item::edit, 0, edit_menu, 0,
                    help::edit_memory_image);
     kit::menu_item(7, 10, "Write to Device", 'W', item::write, 0, not_available_yet("Write to Device"), 0,
                    help::write_to_device);

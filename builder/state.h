@@ -56,6 +56,11 @@ struct State {
     // Kit handles of the two windows that commands hide while they run.
     int main_menu_window = 0;
     int welcome_window = 0;
+    // The Edit Menu's window, which the editors hide while they run, and the
+    // Base Address Menu's, which the base address editor hides; each is 0
+    // while its menu is not up.
+    int edit_menu_window = 0;
+    int base_address_menu_window = 0;
     // The run's display and machine, both the caller's.
     screen::Display* display = nullptr;
     machine::Machine* machine = nullptr;
