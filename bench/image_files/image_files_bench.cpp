@@ -212,6 +212,7 @@ BENCHMARK(python_intelhex_write_hex)->UseManualTime()->Unit(benchmark::kMillisec
 // Prints the table as usual, then the rates side by side.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    SummaryReporter() : ConsoleReporter(::isatty(1) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
