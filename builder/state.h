@@ -33,7 +33,11 @@ struct State {
     std::uint16_t SelectedDevice = 0;
     // Taken before a file load or a device write, put back when it fails.
     core::ConfigImage ConfigImageBackup = core::default_image;
+    // The whole path, however long: a cut one would name another file.
     std::string ImageFileName = default_image_file_name;
+    // The load-location menu's choice, kept from one load to the next:
+    // 1 "PCI Device", 2 "File", 0 "Exit Menu".
+    int load_location = 1;
 
     // The whole screen and the cursor as they were when the program started;
     // quit_program puts them back.
