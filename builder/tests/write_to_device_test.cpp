@@ -209,6 +209,35 @@ TEST_F(WriteToDevice, ProgressIsShownBetweenBurstsAndGoneBeforeTheResult) {
     EXPECT_FALSE(screen_has(wait_screen(4 + c24c02), "bytes written"));
 }
 
+TEST_F(WriteToDevice, AnExpansionRomImageFromAFileFillsAnAt29c256) {
+    // 32 KB with something at every address and an image of its own at 40h.
+    std::vector<std::uint8_t> rom(32768);
+    for (std::size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<std::uint8_t>(i * 11 + (i >> 9));
+    core::ConfigImage image = core::default_image;
+    image.device_id = 0x7299;
+    const core::ImageBytes b = core::image_bytes(image);
+    std::copy(b.begin(), b.end(), rom.begin() + 0x40);
+    core::testing::write_file_bytes(folder.path() / "ROM.BIN", rom);
+
+    open_described(machine_with({t720x_board("AT29C256")}));
+    BurstWatch watch(*machine, display);
+    // Load the file (the last entry of the picker), then write it.
+    keys({key::of_char('l'), key::of_char('f'), key::end, key::enter, key::space, key::of_char('w'), key::enter,
+          key::enter, key::space, key::esc});
+    ASSERT_EQ(run_promkit({}, &watch), 0);
+    ASSERT_EQ(wait_count(), 10u);
+    EXPECT_TRUE(screen_has(wait_screen(4), "Binary File Loaded"));
+    EXPECT_TRUE(screen_has(wait_screen(8), "nvRAM data saved"));
+    ASSERT_EQ(watch.shown.size(), 512u) << "one burst a page";
+    EXPECT_TRUE(screen_has(watch.shown[256], "16384 of 32768 bytes written"));
+    EXPECT_EQ(state.NvramContent.valid_length, 32768u);
+    EXPECT_EQ(nvram(), rom);
+    power_on_again();
+    std::uint32_t ids = 0;
+    ASSERT_EQ(core::bios_read_cfg_dword(*machine, 0, 5 << 3, 0x00, &ids), 0);
+    EXPECT_EQ(ids, 0x72994B4Cu);
+}
+
 TEST_F(WriteToDevice, HelpInBothListsIsTheCommandsOwn) {
 #ifndef PROMKIT_HELP_FILE
     GTEST_SKIP() << "built without the help file";
