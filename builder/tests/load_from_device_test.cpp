@@ -16,19 +16,6 @@ namespace {
 
 namespace key = screen::key;
 
-// nvRAM contents with something at every address and an image at 40h of
-// IDs (vendor 1111h, device 2222h) other than promkit's defaults.
-std::vector<std::uint8_t> nvram_with_image(std::size_t size) {
-    std::vector<std::uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 5 + 3);
-    core::ConfigImage image = core::default_image;
-    image.vendor_id = 0x1111;
-    image.device_id = 0x2222;
-    const core::ImageBytes b = core::image_bytes(image);
-    std::copy(b.begin(), b.end(), bytes.begin() + 0x40);
-    return bytes;
-}
-
 core::ConfigImage image_in(const std::vector<std::uint8_t>& bytes) {
     core::ImageBytes b;
     std::copy(bytes.begin() + 0x40, bytes.begin() + 0x80, b.begin());
@@ -43,7 +30,7 @@ const std::vector<std::uint16_t> load_keys = {key::of_char('l'), key::of_char('d
 class LoadFromDevice : public DeviceProgramTest {};
 
 TEST_F(LoadFromDevice, ReadsTheFirst128BytesAndTakesTheImageFromThem) {
-    const std::vector<std::uint8_t> bytes = nvram_with_image(256);
+    const std::vector<std::uint8_t> bytes = other_image_nvram(256);
     fill_nvram(bytes);
     open_described(machine_with({t720x_board("24C02")}));
     keys(load_keys);
@@ -59,17 +46,9 @@ TEST_F(LoadFromDevice, ReadsTheFirst128BytesAndTakesTheImageFromThem) {
 }
 
 TEST_F(LoadFromDevice, AFailedReadSaysSoAndLeavesTheDefaultImage) {
-    const struct {
-        Json faults;
-        const char* error_box;
-    } cases[] = {
-        {{{"badr0_misplaced", "below_a0000"}}, "Invalid Memory Base Address"},
-        {{{"badr0_misplaced", "above_1mb"}}, "Unable to handle operation registers above 1MB"},
-        {{{"nvram_stuck_busy", true}}, nullptr},
-    };
-    for (const auto& c : cases) {
+    for (const BoardFault& c : transfer_faults()) {
         SCOPED_TRACE(c.faults.dump());
-        fill_nvram(nvram_with_image(256));
+        fill_nvram(other_image_nvram(256));
         open_described(machine_with({t720x_board("24C02", 5, "board.nvram", {{"faults", c.faults}})}));
         const std::size_t first = wait_count();
         // The image is another one than the default before the load: an
@@ -104,7 +83,7 @@ TEST_F(LoadFromDevice, WithoutAPciBiosTheLoadGoesStraightToFiles) {
 }
 
 TEST_F(LoadFromDevice, EscInTheDeviceListLoadsNothing) {
-    fill_nvram(nvram_with_image(256));
+    fill_nvram(other_image_nvram(256));
     open_described(machine_with({t720x_board("24C02")}));
     keys({key::of_char('l'), key::of_char('d'), key::esc, key::esc});
     ASSERT_EQ(run_promkit(), 0);

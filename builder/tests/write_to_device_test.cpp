@@ -35,19 +35,6 @@ std::vector<std::uint16_t> write_keys(int part) {
     return k;
 }
 
-// The first 128 bytes of an nvRAM holding an image of other IDs
-// (vendor 1111h, device 2222h) than promkit's default one.
-std::vector<std::uint8_t> other_image_nvram(std::size_t size) {
-    std::vector<std::uint8_t> bytes(size, 0xFF);
-    core::ConfigImage image = core::default_image;
-    image.vendor_id = 0x1111;
-    image.device_id = 0x2222;
-    std::fill(bytes.begin(), bytes.begin() + 0x40, std::uint8_t{0x5A});
-    const core::ImageBytes b = core::image_bytes(image);
-    std::copy(b.begin(), b.end(), bytes.begin() + 0x40);
-    return bytes;
-}
-
 // What promkit writes by default: the start-up content, zeros with the
 // default image at 40h.
 std::vector<std::uint8_t> default_content() {
@@ -97,27 +84,20 @@ TEST_F(WriteToDevice, WritesTheImageAndTheChipLoadsItAtTheNextPowerOn) {
         EXPECT_EQ(state.ConfigImage, core::default_image);
         EXPECT_EQ(state.NvramContent.valid_length, 128u);
 
-        std::vector<std::uint8_t> expected = default_content();
-        expected.resize(size, 0xFF);
+        // The first 128 bytes written, the rest as they were.
+        std::vector<std::uint8_t> expected = other_image_nvram(size);
+        const std::vector<std::uint8_t> written = default_content();
+        std::copy(written.begin(), written.end(), expected.begin());
         EXPECT_EQ(nvram(), expected);
         power_on_again();
-        std::uint32_t ids = 0;
-        ASSERT_EQ(core::bios_read_cfg_dword(*machine, 0, 5 << 3, 0x00, &ids), 0);
-        EXPECT_EQ(ids, 0x72004B4Cu) << "the IDs of the image written";
+        EXPECT_EQ(board_ids(), 0x72004B4Cu) << "the IDs of the image written";
     }
 }
 
 TEST_F(WriteToDevice, FailuresSayTheirCauseThenThatTheSaveFailed) {
-    const struct {
-        Json faults;
-        const char* error_box;
-    } cases[] = {
-        {{{"badr0_misplaced", "below_a0000"}}, "Invalid Memory Base Address"},
-        {{{"badr0_misplaced", "above_1mb"}}, "Unable to handle operation registers above 1MB"},
-        {{{"nvram_stuck_busy", true}}, nullptr},
-        {{{"nvram_write_protected", true}}, nullptr},
-    };
-    for (const auto& c : cases) {
+    std::vector<BoardFault> cases = transfer_faults();
+    cases.push_back({{{"nvram_write_protected", true}}, nullptr});
+    for (const BoardFault& c : cases) {
         SCOPED_TRACE(c.faults.dump());
         fill_nvram(other_image_nvram(256));
         open_described(machine_with({t720x_board("24C02", 5, "board.nvram", {{"faults", c.faults}})}));
@@ -233,9 +213,7 @@ TEST_F(WriteToDevice, AnExpansionRomImageFromAFileFillsAnAt29c256) {
     EXPECT_EQ(state.NvramContent.valid_length, 32768u);
     EXPECT_EQ(nvram(), rom);
     power_on_again();
-    std::uint32_t ids = 0;
-    ASSERT_EQ(core::bios_read_cfg_dword(*machine, 0, 5 << 3, 0x00, &ids), 0);
-    EXPECT_EQ(ids, 0x72994B4Cu);
+    EXPECT_EQ(board_ids(), 0x72994B4Cu);
 }
 
 TEST_F(WriteToDevice, HelpInBothListsIsTheCommandsOwn) {
