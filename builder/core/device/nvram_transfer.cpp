@@ -29,7 +29,6 @@ constexpr std::uint32_t highest_memory_base = 0xFFFC0;
 
 constexpr std::uint32_t eeprom_byte_pause_ms = 5;
 constexpr std::uint32_t flash_page_pause_ms = 50;
-constexpr std::uint32_t write_end_pause_ms = 50;
 
 // A failure the command's own result message reports.
 posix::Failure silent_failure() { return posix::failure(""); }
@@ -53,14 +52,11 @@ void set_nvram_address(machine::Machine& m, const OperationRegisters& regs, std:
     write_register(m, regs, nvram_data, static_cast<std::uint8_t>(address >> 8));
 }
 
-std::uint8_t content_byte(std::span<const std::uint8_t> content, std::uint32_t position) {
-    return position < content.size() ? content[position] : std::uint8_t{0xFF};
-}
-
-// The bytes of one burst, interrupts already off.
+// The bytes of one burst, interrupts already off. With its pauses owed the
+// burst leaves out the pause after its last byte.
 bool write_burst_bytes(machine::Machine& m, const OperationRegisters& regs, std::uint16_t start,
                        std::span<const std::uint8_t> content, std::uint32_t position, std::uint8_t kind,
-                       std::uint32_t count) {
+                       std::uint32_t count, BurstPauses pauses) {
     for (std::uint32_t i = 0; i < count; ++i) {
         set_nvram_address(m, regs, static_cast<std::uint16_t>(start + i));
         if (kind == nvram_eeprom) {
@@ -69,13 +65,38 @@ bool write_burst_bytes(machine::Machine& m, const OperationRegisters& regs, std:
             write_register(m, regs, nvram_control, start_read);
             if (wait_nvram_ready(m, regs) != 0) return false;
         }
-        write_register(m, regs, nvram_data, content_byte(content, position + i));
+        write_register(m, regs, nvram_data, nvram_written_byte(content, position + i));
         write_register(m, regs, nvram_control, start_write);
         if (wait_nvram_ready(m, regs) != 0) return false;
         // The part's own write cycle; a command sent during it is lost.
-        if (kind == nvram_eeprom) m.delay_ms(eeprom_byte_pause_ms);
+        const bool last = i + 1 == count;
+        if (kind == nvram_eeprom && (pauses == BurstPauses::in_place || !last)) m.delay_ms(eeprom_byte_pause_ms);
     }
     return true;
+}
+
+// A burst and the pause it leaves owed (none when made in place).
+posix::Result<> nvram_burst(machine::Machine& m, std::uint32_t badr0, std::uint16_t start,
+                            std::span<const std::uint8_t> content, std::uint32_t position, std::uint8_t kind,
+                            std::uint32_t count, BurstPauses pauses, std::uint32_t& pause_owed_ms) {
+    const auto regs = locate_operation_registers(badr0);
+    bool written = false;
+    if (regs) {
+        m.disable_interrupts();
+        written = write_burst_bytes(m, *regs, start, content, position, kind, count, pauses);
+        m.enable_interrupts();
+    }
+    // The flash part programs the page it has been loaded with now.
+    const std::uint32_t after = kind == nvram_flash ? flash_page_pause_ms : eeprom_byte_pause_ms;
+    pause_owed_ms = 0;
+    if (pauses == BurstPauses::owed) {
+        pause_owed_ms = after;
+    } else if (kind == nvram_flash) {
+        m.delay_ms(after);
+    }
+    if (!regs) return posix::failure(regs.error());
+    if (!written) return silent_failure();
+    return posix::success();
 }
 
 }  // namespace
@@ -104,6 +125,22 @@ int wait_nvram_ready(machine::Machine& m, const OperationRegisters& regs) {
     }
 }
 
+bool start_nvram_read(machine::Machine& m, const OperationRegisters& regs, std::uint16_t address) {
+    if (wait_nvram_ready(m, regs) != 0) return false;
+    set_nvram_address(m, regs, address);
+    write_register(m, regs, nvram_control, start_read);
+    return true;
+}
+
+std::optional<std::uint8_t> collect_nvram_read(machine::Machine& m, const OperationRegisters& regs) {
+    if (wait_nvram_ready(m, regs) != 0) return std::nullopt;
+    return read_register(m, regs, nvram_data);
+}
+
+std::uint8_t nvram_written_byte(std::span<const std::uint8_t> content, std::uint32_t address) {
+    return address < content.size() ? content[address] : std::uint8_t{0xFF};
+}
+
 posix::Result<> read_device_nvram(machine::Machine& m, const PciDevice& device, NvramContent& content,
                                   ConfigImage& image) {
     auto regs = locate_operation_registers(read_base_address0(m, device));
@@ -112,11 +149,10 @@ posix::Result<> read_device_nvram(machine::Machine& m, const PciDevice& device, 
         return posix::failure("The content block cannot hold the nvRAM's first 128 bytes");
     }
     for (std::uint32_t address = 0; address < nvram_read_length; ++address) {
-        if (wait_nvram_ready(m, *regs) != 0) return silent_failure();
-        set_nvram_address(m, *regs, static_cast<std::uint16_t>(address));
-        write_register(m, *regs, nvram_control, start_read);
-        if (wait_nvram_ready(m, *regs) != 0) return silent_failure();
-        content.bytes[address] = read_register(m, *regs, nvram_data);
+        if (!start_nvram_read(m, *regs, static_cast<std::uint16_t>(address))) return silent_failure();
+        const auto byte = collect_nvram_read(m, *regs);
+        if (!byte) return silent_failure();
+        content.bytes[address] = *byte;
     }
     auto read_image = copy_image_out_of(content);
     if (!read_image) return posix::failure(read_image.error());
@@ -127,18 +163,8 @@ posix::Result<> read_device_nvram(machine::Machine& m, const PciDevice& device, 
 posix::Result<> write_nvram_burst(machine::Machine& m, std::uint32_t badr0, std::uint16_t start,
                                   std::span<const std::uint8_t> content, std::uint32_t position, std::uint8_t kind,
                                   std::uint32_t count) {
-    const auto regs = locate_operation_registers(badr0);
-    bool written = false;
-    if (regs) {
-        m.disable_interrupts();
-        written = write_burst_bytes(m, *regs, start, content, position, kind, count);
-        m.enable_interrupts();
-    }
-    // The flash part programs the page it has been loaded with now.
-    if (kind == nvram_flash) m.delay_ms(flash_page_pause_ms);
-    if (!regs) return posix::failure(regs.error());
-    if (!written) return silent_failure();
-    return posix::success();
+    std::uint32_t none_owed = 0;
+    return nvram_burst(m, badr0, start, content, position, kind, count, BurstPauses::in_place, none_owed);
 }
 
 std::uint32_t nvram_write_length(std::uint32_t length, const NvramDevice& part) {
@@ -148,20 +174,29 @@ std::uint32_t nvram_write_length(std::uint32_t length, const NvramDevice& part) 
     return static_cast<std::uint32_t>(std::max<std::uint64_t>(l, part.page_size));
 }
 
+NvramImageWrite::NvramImageWrite(std::span<const std::uint8_t> content, std::uint32_t length, std::uint32_t badr0,
+                                 std::size_t part)
+    : content_(content),
+      badr0_(badr0),
+      part_(NvramDeviceTable.at(part)),
+      total_(nvram_write_length(length, part_)) {}
+
+const posix::Result<>& NvramImageWrite::burst(machine::Machine& m, BurstPauses pauses) {
+    address_ = written_;
+    result_ = nvram_burst(m, badr0_, static_cast<std::uint16_t>(address_), content_, address_, part_.kind,
+                          part_.page_size, pauses, pause_owed_ms_);
+    if (result_) written_ += part_.page_size;
+    return result_;
+}
+
 posix::Result<> write_nvram_image(machine::Machine& m, std::span<const std::uint8_t> content, std::uint32_t length,
                                   std::uint32_t badr0, std::size_t part, const WriteProgress& progress) {
-    const NvramDevice& d = NvramDeviceTable.at(part);
-    const std::uint32_t total = nvram_write_length(length, d);
-    std::uint32_t address = 0;
-    posix::Result<> result = posix::success();
-    do {
-        result = write_nvram_burst(m, badr0, static_cast<std::uint16_t>(address), content, address, d.kind,
-                                   d.page_size);
-        address += d.page_size;
-        if (result && progress) progress(address, total);
-    } while (result && address < total);
+    NvramImageWrite write(content, length, badr0, part);
+    while (write.burst_due()) {
+        if (write.burst(m, BurstPauses::in_place) && progress) progress(write.written(), write.total());
+    }
     m.delay_ms(write_end_pause_ms);
-    return result;
+    return write.result();
 }
 
 posix::Result<> write_device_nvram(machine::Machine& m, const PciDevice& device, NvramContent& content,

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "builder/core/device/device_scan.h"
@@ -96,6 +97,72 @@ std::uint32_t nvram_write_length(std::uint32_t length, const NvramDevice& part);
 // Told after every successful burst, with interrupts on: bytes written so
 // far and bytes the write will make in all.
 using WriteProgress = std::function<void(std::uint32_t written, std::uint32_t total)>;
+
+// The pause after the last burst of a write, before the part is read.
+inline constexpr std::uint32_t write_end_pause_ms = 50;
+
+// Where the pauses a part needs after a burst are made.
+enum class BurstPauses {
+    // Inside the burst, as a write to one board makes them: 5 ms after each
+    // EEPROM byte with interrupts still off, 50 ms after a flash burst.
+    in_place,
+    // Left to the caller, who may use them for other boards: the burst
+    // makes none but those between the bytes of a multi-byte EEPROM burst,
+    // and says how long the part must now be left alone.
+    owed,
+};
+
+// A write of a content's first bytes to one part, one burst at a time, so
+// that a caller can give each part's pauses to work of its own. Driven
+// burst after burst with its pauses in place it is write_nvram_image.
+class NvramImageWrite {
+public:
+    // `length` as write_nvram_image takes it (see nvram_write_length);
+    // `part` indexes NvramDeviceTable. The content must outlive the write.
+    NvramImageWrite(std::span<const std::uint8_t> content, std::uint32_t length, std::uint32_t badr0,
+                    std::size_t part);
+
+    // Whether a burst is still to be made: none has failed and the bursts
+    // made do not yet cover the length (never less than one burst).
+    bool burst_due() const { return result_.ok() && written_ < total_; }
+
+    // The next burst (write_nvram_burst), interrupts off throughout. Its
+    // result is also the write's result from now on.
+    const posix::Result<>& burst(machine::Machine& m, BurstPauses pauses);
+
+    // After an owed burst: how long the part must be left alone (5 ms for an
+    // EEPROM, 50 ms for a flash part).
+    std::uint32_t pause_owed_ms() const { return pause_owed_ms_; }
+
+    // Bytes the successful bursts covered, and what the write covers in all.
+    std::uint32_t written() const { return written_; }
+    std::uint32_t total() const { return total_; }
+    // nvRAM address of the burst made last.
+    std::uint32_t address() const { return address_; }
+    const posix::Result<>& result() const { return result_; }
+    const NvramDevice& part() const { return part_; }
+
+private:
+    std::span<const std::uint8_t> content_;
+    std::uint32_t badr0_;
+    const NvramDevice& part_;
+    std::uint32_t total_;
+    std::uint32_t written_ = 0;
+    std::uint32_t address_ = 0;
+    std::uint32_t pause_owed_ms_ = 0;
+    posix::Result<> result_ = posix::success();
+};
+
+// The read of one nvRAM byte in its two halves, so that a caller can start
+// the reads of several boards before it collects any: started once the
+// interface is free, collected once it is free again. Each half gives
+// nothing (false) after the busy time-out of wait_nvram_ready.
+bool start_nvram_read(machine::Machine& m, const OperationRegisters& regs, std::uint16_t address);
+std::optional<std::uint8_t> collect_nvram_read(machine::Machine& m, const OperationRegisters& regs);
+
+// The byte a write puts at `address` of the part: the content's, or FFh
+// past the block (what an unloaded flash byte becomes anyway).
+std::uint8_t nvram_written_byte(std::span<const std::uint8_t> content, std::uint32_t address);
 
 // The content's first `length` bytes (see nvram_write_length) to the part,
 // `part` indexing NvramDeviceTable, burst after burst until one fails; then

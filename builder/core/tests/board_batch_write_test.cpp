@@ -1,0 +1,188 @@
+// Several boards written side by side on one simulated PC: every part gets
+// its pauses (the simulated parts lose what is sent to them during a write
+// cycle, so a good read-back proves it), a failing board drops out alone,
+// and the batch takes about as long as its slowest board.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "builder/core/device/board_batch_write.h"
+#include "builder/core/device/nvram_transfer.h"
+#include "builder/core/tests/sim_descriptions.h"
+#include "machine/sim/sim_machine.h"
+#include "testing/temp_folder.h"
+
+namespace builder::core::testing {
+namespace {
+
+constexpr int first_slot = 5;
+
+std::size_t part_index(const std::string& name) {
+    for (std::size_t i = 0; i < NvramDeviceTable.size(); ++i) {
+        const std::string shown = NvramDeviceTable[i].name;
+        if (shown == name || shown == "Amtel " + name) return i;
+    }
+    throw std::invalid_argument("no part " + name);
+}
+
+// Something different at every address.
+std::vector<std::uint8_t> content_bytes(std::size_t size) {
+    std::vector<std::uint8_t> v(size);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8) + 1);
+    return v;
+}
+
+PciDevice board_at(int slot) { return {0, static_cast<std::uint8_t>(slot << 3), 0x7200, 0x4B4C, 0xFF, 0x00}; }
+
+std::string nvram_file(int slot) { return "board" + std::to_string(slot) + ".nvram"; }
+
+class BoardBatch : public ::testing::Test {
+protected:
+    // Powers on a machine with `count` blank boards carrying `part` in slots
+    // 5 up; `faults` switches faults on for the boards in the slots it names.
+    void power_on(int count, const std::string& part, const std::map<int, Json>& faults = {}) {
+        machine_.reset();
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+            if (entry.path().extension() == ".nvram") std::filesystem::remove(entry.path());
+        }
+        std::vector<Json> boards;
+        devices_.clear();
+        for (int slot = first_slot; slot < first_slot + count; ++slot) {
+            Json extra = Json::object();
+            if (faults.count(slot)) extra["faults"] = faults.at(slot);
+            boards.push_back(t720x_board(part, slot, nvram_file(slot), extra));
+            devices_.push_back(board_at(slot));
+        }
+        std::string error;
+        machine_ = open_described(folder_.path(), machine_with(boards), error);
+        if (!machine_) throw std::runtime_error(error);
+    }
+    std::uint64_t now() const { return machine::sim::sim_status(*machine_)->now_ns; }
+    // A board's part as the machine leaves it.
+    std::vector<std::uint8_t> part_contents(int slot) {
+        machine_.reset();
+        return file_bytes(folder_.path() / nvram_file(slot));
+    }
+
+    test_support::TempFolder folder_;
+    std::unique_ptr<machine::Machine> machine_;
+    std::vector<PciDevice> devices_;
+};
+
+TEST_F(BoardBatch, EveryBoardGetsTheWholeContentAndTheBatchTakesLittleLongerThanOneBoard) {
+    const struct {
+        const char* part;
+        std::uint32_t length;
+        double at_most;  // eight boards against one
+    } cases[] = {
+        {"AT29C256", 4096, 1.25},
+        {"AT29C512", 1000, 1.25},  // raised to whole pages of 128 bytes
+        // An EEPROM's bursts are long beside its 5 ms pause: eight of them
+        // cannot all fit into one pause.
+        {"24C02", 256, 2.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        const auto content = content_bytes(0x10000);
+        const std::size_t part = part_index(c.part);
+        const std::uint32_t total = nvram_write_length(c.length, NvramDeviceTable[part]);
+        std::uint64_t one_board = 0;
+        for (const int count : {1, 8}) {
+            power_on(count, c.part);
+            const std::uint64_t start = now();
+            const auto outcomes = write_boards(*machine_, devices_, content, c.length, part, VerifyMode::full);
+            const std::uint64_t took = now() - start;
+            ASSERT_EQ(outcomes.size(), static_cast<std::size_t>(count));
+            for (const BoardOutcome& o : outcomes) {
+                EXPECT_TRUE(o.result) << o.result.error();
+                EXPECT_EQ(o.written, total);
+                EXPECT_EQ(o.verified, total);
+            }
+            if (count == 1) {
+                one_board = took;
+            } else {
+                EXPECT_LE(static_cast<double>(took), c.at_most * static_cast<double>(one_board))
+                    << "one board " << one_board << " ns, eight " << took << " ns";
+            }
+            for (int slot = first_slot; slot < first_slot + count; ++slot) {
+                const auto nvram = part_contents(slot);
+                for (std::uint32_t a = 0; a < nvram.size(); ++a) {
+                    ASSERT_EQ(nvram[a], a < total ? content[a] : 0xFF) << "slot " << slot << " address " << a;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(BoardBatch, AFailingBoardIsReportedWhileTheOthersPass) {
+    const struct {
+        const char* part;
+        VerifyMode verify;
+        Json fault;
+        std::string error;
+    } cases[] = {
+        {"AT29C256", VerifyMode::full, {{"nvram_write_protected", true}},
+         "read back FFh at address 0000h where 01h was written"},
+        {"AT29C256", VerifyMode::config, {{"nvram_write_protected", true}},
+         "read back FFh at address 0040h where C1h was written"},
+        {"24C02", VerifyMode::config, {{"nvram_stuck_busy", true}},
+         "the nvRAM stayed busy at address 0000h while it was written"},
+        {"24C02", VerifyMode::full, {{"badr0_misplaced", "below_a0000"}}, "Invalid Memory Base Address"},
+    };
+    constexpr int faulty = first_slot + 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " " + c.fault.dump());
+        power_on(8, c.part, {{faulty, c.fault}});
+        const auto content = content_bytes(256);
+        std::map<std::size_t, std::pair<std::uint32_t, std::uint32_t>> last_written, last_verified;
+        const auto outcomes = write_boards(*machine_, devices_, content, 256, part_index(c.part), c.verify,
+                                           [&](std::size_t board, BoardStage stage, std::uint32_t done,
+                                               std::uint32_t total) {
+                                               auto& last = stage == BoardStage::writing ? last_written[board]
+                                                                                         : last_verified[board];
+                                               EXPECT_GE(done, last.first) << "board " << board;
+                                               last = {done, total};
+                                           });
+        ASSERT_EQ(outcomes.size(), 8u);
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            const int slot = first_slot + static_cast<int>(i);
+            EXPECT_EQ(outcomes[i].device, board_at(slot));
+            if (slot == faulty) {
+                EXPECT_FALSE(outcomes[i].result);
+                EXPECT_EQ(outcomes[i].result.error(), c.error);
+            } else {
+                EXPECT_TRUE(outcomes[i].result) << slot << ": " << outcomes[i].result.error();
+                const std::uint32_t read = c.verify == VerifyMode::full ? 256 : 128;
+                EXPECT_EQ(last_written[i], std::make_pair(256u, 256u)) << slot;
+                EXPECT_EQ(last_verified[i], std::make_pair(read, read)) << slot;
+            }
+        }
+    }
+}
+
+TEST_F(BoardBatch, ABatchOfOneWritesWhatTheOneBoardWriteWrites) {
+    const auto content = content_bytes(300);
+    for (const char* part : {"24C02", "AT29C256"}) {
+        SCOPED_TRACE(part);
+        power_on(1, part);
+        const auto outcomes = write_boards(*machine_, devices_, content, 300, part_index(part), VerifyMode::config);
+        ASSERT_TRUE(outcomes.at(0).result) << outcomes[0].result.error();
+        const auto batch = part_contents(first_slot);
+
+        power_on(1, part);
+        // The very content, so that its image at 40h is written as it is.
+        NvramContent block;
+        block.bytes = content;
+        block.valid_length = 300;
+        ConfigImage image = *copy_image_out_of(block);
+        ConfigImage backup;
+        ASSERT_TRUE(write_device_nvram(*machine_, devices_[0], block, image, backup, part_index(part)));
+        EXPECT_EQ(part_contents(first_slot), batch);
+    }
+}
+
+}  // namespace
+}  // namespace builder::core::testing
