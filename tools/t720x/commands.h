@@ -1,0 +1,47 @@
+#pragma once
+// The subcommands of t720x, each a function of its parsed arguments. Every
+// one returns the exit status (0 done, 1 failed) and, on failure, has
+// written one line naming what was wrong to `err`. A command that is
+// refused writes nothing: every check comes before the first write.
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace t720x {
+
+inline constexpr int exit_done = 0;
+inline constexpr int exit_failed = 1;
+inline constexpr int exit_usage = 2;
+
+struct Streams {
+    std::ostream& out;
+    std::ostream& err;
+    // Whether `err` is a terminal, where progress is drawn as a bar.
+    bool err_is_terminal = false;
+};
+
+int image_show(const Streams& s, const std::filesystem::path& file, bool json);
+int image_set(const Streams& s, const std::filesystem::path& file, const std::vector<std::string>& settings);
+int image_new(const Streams& s, const std::filesystem::path& file, const std::string& format);
+int image_convert(const Streams& s, const std::filesystem::path& in, const std::filesystem::path& out,
+                  const std::string& format);
+int image_merge(const Streams& s, const std::filesystem::path& file, const std::optional<std::filesystem::path>& image);
+
+struct DeviceChoice {
+    std::string machine;               // as T720X_MACHINE takes it; empty: T720X_MACHINE itself
+    std::vector<std::string> devices;  // BUS:DEV, in hexadecimal
+    bool all_boards = false;
+};
+
+int device_list(const Streams& s, const std::string& machine, bool json);
+int device_read(const Streams& s, const DeviceChoice& choice, const std::optional<std::filesystem::path>& out_file,
+                const std::string& format, bool json);
+int device_write(const Streams& s, const DeviceChoice& choice, const std::filesystem::path& file,
+                 const std::string& part, const std::string& verify);
+
+// Writes "t720x: MESSAGE" and gives exit_failed.
+int failed(const Streams& s, const std::string& message);
+
+}  // namespace t720x

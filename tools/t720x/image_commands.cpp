@@ -1,0 +1,102 @@
+// t720x image show, set, new, convert and merge: promkit's image file work
+// without a screen.
+#include <algorithm>
+
+#include "builder/core/files/rom_merge.h"
+#include "builder/core/image/nvram_content.h"
+#include "posix/replace_file.h"
+#include "tools/t720x/commands.h"
+#include "tools/t720x/image_fields.h"
+#include "tools/t720x/image_files.h"
+
+namespace t720x {
+
+namespace {
+
+using namespace builder::core;
+
+void put_image_into(ImageFile& file, const ConfigImage& image) {
+    const ImageBytes bytes = image_bytes(image);
+    std::copy(bytes.begin(), bytes.end(), file.block.begin() + config_image_nvram_offset);
+}
+
+}  // namespace
+
+int failed(const Streams& s, const std::string& message) {
+    s.err << "t720x: " << message << "\n";
+    return exit_failed;
+}
+
+int image_show(const Streams& s, const std::filesystem::path& file, bool json) {
+    const auto read = read_image_file(file);
+    if (!read) return failed(s, read.error());
+    const Json source = {{"file", file.string()}, {"format", format_key(read->format)}, {"length", read->length}};
+    std::string heading = file.string() + ": " + format_name(read->format) + ", " + std::to_string(read->length) +
+                          " bytes";
+    if (read->length < image_end) heading += " (the image at 40h-7Fh lies partly or wholly beyond them: zeros)";
+    show_image(s.out, read->image(), source, heading, json);
+    return exit_done;
+}
+
+int image_set(const Streams& s, const std::filesystem::path& file, const std::vector<std::string>& settings) {
+    auto read = read_image_file(file);
+    if (!read) return failed(s, read.error());
+    const auto changed = apply_settings(read->image(), settings);
+    if (!changed) return failed(s, file.string() + ": " + changed.error() + "; nothing written");
+    put_image_into(*read, *changed);
+    // A file too short to hold the image grows to hold it, or the change
+    // would not reach the file.
+    const std::uint32_t length = std::max(read->length, image_end);
+    const auto saved = save_image(file, read->format, read->block, length, "image set");
+    if (!saved) return failed(s, saved.error());
+    s.out << *saved << "\n";
+    return exit_done;
+}
+
+int image_new(const Streams& s, const std::filesystem::path& file, const std::string& format) {
+    const auto chosen = output_format(file, format);
+    if (!chosen) return failed(s, chosen.error());
+    ImageFile image{*chosen, std::vector<std::uint8_t>(initial_valid_length, 0), initial_valid_length};
+    put_image_into(image, default_image);
+    const auto saved = save_image(file, *chosen, image.block, image.length, "default image written");
+    if (!saved) return failed(s, saved.error());
+    s.out << *saved << "\n";
+    return exit_done;
+}
+
+int image_convert(const Streams& s, const std::filesystem::path& in, const std::filesystem::path& out,
+                  const std::string& format) {
+    const auto chosen = output_format(out, format);
+    if (!chosen) return failed(s, chosen.error());
+    const auto read = read_image_file(in);
+    if (!read) return failed(s, read.error());
+    const auto saved = save_image(out, *chosen, read->block, read->length,
+                                  std::string("converted from ") + format_name(read->format) + " " + in.string());
+    if (!saved) return failed(s, saved.error());
+    s.out << *saved << "\n";
+    return exit_done;
+}
+
+int image_merge(const Streams& s, const std::filesystem::path& file,
+                const std::optional<std::filesystem::path>& image_file) {
+    ConfigImage image = default_image;
+    if (image_file) {
+        const auto read = read_image_file_with_image(*image_file);
+        if (!read) return failed(s, read.error());
+        image = read->image();
+    }
+    // The reader's own checks, before the merge starts on the file.
+    if (const auto target = read_image_file(file); !target) return failed(s, target.error());
+    std::vector<std::uint8_t> block(content_capacity, 0);
+    const auto merged = merge_image_file(file, block, image, [&](std::string_view note) {
+        s.err << "t720x: " << file.string() << ": " << note << "\n";
+    });
+    if (!merged) return failed(s, file.string() + ": " + merged.error());
+    std::string line = file.string() + ": configuration merged (" + format_name(merged->format) + ", " +
+                       std::to_string(merged->length) + " bytes";
+    if (merged->checksum == RomChecksum::fixed) line += ", expansion ROM checksum updated";
+    s.out << line << "); the previous file is now " << posix::backup_name(file).string() << "\n";
+    return exit_done;
+}
+
+}  // namespace t720x

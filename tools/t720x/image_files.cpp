@@ -1,0 +1,83 @@
+#include "tools/t720x/image_files.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <span>
+
+#include "builder/core/files/image_file_save.h"
+#include "builder/core/image/nvram_content.h"
+#include "posix/replace_file.h"
+
+namespace t720x {
+
+namespace {
+
+using namespace builder::core;
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string named(const std::filesystem::path& path, const std::string& message) {
+    return path.string() + ": " + message;
+}
+
+}  // namespace
+
+ConfigImage ImageFile::image() const {
+    ImageBytes bytes{};
+    std::copy(block.begin() + config_image_nvram_offset, block.begin() + image_end, bytes.begin());
+    return image_from_bytes(bytes);
+}
+
+posix::Result<ImageFile> read_image_file(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return posix::failure(posix::system_message(path, errno));
+    if (S_ISDIR(st.st_mode)) return posix::failure(named(path, "is a directory, not an image file"));
+    if (!S_ISREG(st.st_mode)) return posix::failure(named(path, "is not a regular file"));
+    ImageFile file{ImageFormat::binary, std::vector<std::uint8_t>(content_capacity, 0), 0};
+    const auto loaded = load_image_file(path, file.block);
+    if (!loaded) return posix::failure(named(path, loaded.error()));
+    file.format = loaded->format;
+    file.length = loaded->length;
+    return file;
+}
+
+posix::Result<ImageFile> read_image_file_with_image(const std::filesystem::path& path) {
+    auto file = read_image_file(path);
+    if (file && file->length < image_end) {
+        return posix::failure(named(path, "holds " + std::to_string(file->length) +
+                                              " bytes, so no configuration image at 40h-7Fh"));
+    }
+    return file;
+}
+
+posix::Result<ImageFormat> output_format(const std::filesystem::path& path, const std::string& option) {
+    if (option == "hex") return ImageFormat::intel_hex;
+    if (option == "binary") return ImageFormat::binary;
+    if (!option.empty()) return posix::failure("--format: \"" + option + "\" is neither hex nor binary");
+    const std::string extension = lower(path.extension().string());
+    if (extension == ".hex") return ImageFormat::intel_hex;
+    if (extension == ".bin") return ImageFormat::binary;
+    return posix::failure(named(path, "no .hex or .bin name to tell the format by: give --format hex or --format binary"));
+}
+
+const char* format_name(ImageFormat format) { return format == ImageFormat::intel_hex ? "Intel Hex" : "binary"; }
+
+const char* format_key(ImageFormat format) { return format == ImageFormat::intel_hex ? "intel_hex" : "binary"; }
+
+posix::Result<std::string> save_image(const std::filesystem::path& path, ImageFormat format,
+                                      const std::vector<std::uint8_t>& block, std::uint32_t length,
+                                      const std::string& what) {
+    std::error_code ec;
+    const bool existed = std::filesystem::is_regular_file(path, ec);
+    const auto saved = save_image_file(path, format, std::span(block.data(), length));
+    if (!saved) return posix::failure(named(path, saved.error()));
+    std::string line = named(path, what) + " (" + format_name(format) + ", " + std::to_string(length) + " bytes)";
+    if (existed) line += "; the previous file is now " + posix::backup_name(path).string();
+    return line;
+}
+
+}  // namespace t720x

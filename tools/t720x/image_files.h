@@ -1,0 +1,55 @@
+#pragma once
+// Image files as the command line meets them: read whole into a content
+// block with messages that name the file, and the format an output file
+// is written in.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "builder/core/files/image_file_reader.h"
+#include "builder/core/image/config_image.h"
+#include "posix/result.h"
+
+namespace t720x {
+
+// The content block a file is read into: every address an Intel Hex file
+// reaches with segment records, as on the default PC.
+inline constexpr std::uint32_t content_capacity = 0x110000;
+
+// The configuration image lies at 40h-7Fh: a file must reach 80h to hold it.
+inline constexpr std::uint32_t image_end =
+    builder::core::config_image_nvram_offset + builder::core::config_image_size;
+
+struct ImageFile {
+    builder::core::ImageFormat format;
+    std::vector<std::uint8_t> block;  // content_capacity bytes
+    std::uint32_t length = 0;
+
+    builder::core::ConfigImage image() const;
+};
+
+// The file read by promkit's reader; the message names the file and says
+// what is wrong (missing, not a regular file, too large for the block).
+posix::Result<ImageFile> read_image_file(const std::filesystem::path& path);
+
+// The same for a file that must hold the configuration image.
+posix::Result<ImageFile> read_image_file_with_image(const std::filesystem::path& path);
+
+// The format to write `path` in: `option` ("hex" or "binary") when given,
+// else the name's extension (.hex or .bin, in any case).
+posix::Result<builder::core::ImageFormat> output_format(const std::filesystem::path& path,
+                                                        const std::string& option);
+
+// "Intel Hex" or "binary", and the names JSON gives them.
+const char* format_name(builder::core::ImageFormat format);
+const char* format_key(builder::core::ImageFormat format);
+
+// Saves the block's first `length` bytes as promkit's Save does (an existing
+// file kept as its one backup) and says so in one line: "PATH: WHAT (FORMAT,
+// N bytes)", with the backup named when there was an old file.
+posix::Result<std::string> save_image(const std::filesystem::path& path, builder::core::ImageFormat format,
+                                      const std::vector<std::uint8_t>& block, std::uint32_t length,
+                                      const std::string& what);
+
+}  // namespace t720x

@@ -1,0 +1,168 @@
+#include "tools/t720x/t720x.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "tools/t720x/commands.h"
+#include "tools/t720x/image_fields.h"
+
+namespace t720x {
+
+namespace {
+
+constexpr const char* machine_help =
+    "The machine: a simulated machine's description or folder, linux, or linux:dump=FILE "
+    "(default: T720X_MACHINE, else the default simulated machine)";
+
+std::string field_list() {
+    std::string names;
+    for (const std::string& n : field_names()) names += (names.empty() ? "" : " ") + n;
+    return names;
+}
+
+// A word where a command belongs that names none, said as such: the
+// parser would only say that a command is missing.
+std::optional<std::string> unknown_command(const CLI::App& app, const std::vector<std::string>& args) {
+    const CLI::App* level = &app;
+    std::string path;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-m" || a == "--machine") {
+            ++i;
+            continue;
+        }
+        if (a.empty() || a[0] == '-') continue;
+        const auto subcommands = level->get_subcommands([](const CLI::App*) { return true; });
+        if (subcommands.empty()) return std::nullopt;
+        const auto found = std::find_if(subcommands.begin(), subcommands.end(),
+                                        [&](const CLI::App* sub) { return sub->get_name() == a; });
+        path += (path.empty() ? "" : " ") + a;
+        if (found == subcommands.end()) {
+            std::string names;
+            for (const CLI::App* sub : subcommands) names += " " + sub->get_name();
+            return "no command \"" + path + "\"; the commands are" + names;
+        }
+        level = *found;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int run_t720x(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool err_is_terminal) {
+    const Streams s{out, err, err_is_terminal};
+    CLI::App app{"Builds nvRAM images for T720x boards and writes them into the boards, for scripts and "
+                 "production lines.\nExit status: 0 done (every board verified), 1 failed, 2 bad command line.",
+                 "t720x"};
+    app.require_subcommand(1);
+    app.fallthrough();
+    DeviceChoice choice;
+    app.add_option("-m,--machine", choice.machine, machine_help);
+
+    // What runs once the command line has been taken whole.
+    std::function<int()> command;
+
+    CLI::App* image = app.add_subcommand("image", "Image files (Intel Hex or binary)");
+    image->require_subcommand(1);
+
+    std::string file, out_file, format, image_file;
+    bool json = false;
+    std::vector<std::string> settings;
+
+    CLI::App* show = image->add_subcommand("show", "The configuration image of a file, field by field");
+    show->add_option("FILE", file, "Image file")->required();
+    show->add_flag("--json", json, "As JSON");
+    show->callback([&] { command = [&] { return image_show(s, file, json); }; });
+
+    CLI::App* set = image->add_subcommand(
+        "set", "Changes fields of a file's image with the checks of promkit's forms, keeping the old file as .BAK");
+    set->add_option("FILE", file, "Image file")->required();
+    set->add_option("NAME=VALUE", settings,
+                    "Fields: " + field_list() +
+                        ". Hexadecimal values as the forms take them; Y or N answers; base addresses as "
+                        "memory:SIZE[:below1mb][:prefetch][:8|16|32], io:SIZE[:8|16|32] or disabled, SIZE in "
+                        "bytes with K, M or G")
+        ->required();
+    set->callback([&] { command = [&] { return image_set(s, file, settings); }; });
+
+    CLI::App* create = image->add_subcommand("new", "Writes the default image");
+    create->add_option("FILE", file, "Image file (.hex or .bin)")->required();
+    create->add_option("--format", format, "hex or binary (default: by the name)")->check(CLI::IsMember({"hex", "binary"}));
+    create->callback([&] { command = [&] { return image_new(s, file, format); }; });
+
+    CLI::App* convert = image->add_subcommand("convert", "Converts between Intel Hex and binary");
+    convert->add_option("IN", file, "Image file read")->required();
+    convert->add_option("OUT", out_file, "Image file written (.hex or .bin)")->required();
+    convert->add_option("--format", format, "hex or binary (default: by OUT's name)")->check(CLI::IsMember({"hex", "binary"}));
+    convert->callback([&] { command = [&] { return image_convert(s, file, out_file, format); }; });
+
+    CLI::App* merge = image->add_subcommand(
+        "merge", "Puts a configuration image into an existing image file as promkit's Merge with File does "
+                 "(expansion ROM checksum included), keeping the old file as .BAK");
+    merge->add_option("FILE", file, "Image file merged into")->required();
+    merge->add_option("--image", image_file, "Image file whose configuration image goes in (default: the default image)");
+    merge->callback([&] {
+        command = [&] {
+            return image_merge(s, file, image_file.empty() ? std::nullopt : std::optional<std::filesystem::path>(image_file));
+        };
+    });
+
+    CLI::App* device = app.add_subcommand("device", "T720x boards on the machine");
+    device->require_subcommand(1);
+
+    CLI::App* list = device->add_subcommand("list", "The PCI devices as promkit's device list shows them");
+    list->add_flag("--json", json, "As JSON");
+    list->callback([&] { command = [&] { return device_list(s, choice.machine, json); }; });
+
+    const std::string device_help =
+        "BUS:DEV in hexadecimal as device list shows it (default: the one T720x board: a device with the maker's "
+        "vendor ID, or with the image's IDs)";
+
+    CLI::App* read = device->add_subcommand("read", "Reads nvRAM bytes 0-127 of a board");
+    read->add_option("--device", choice.devices, device_help)->expected(1);
+    read->add_option("--out", out_file, "Image file to write them to (.hex or .bin); without it they are shown");
+    read->add_option("--format", format, "hex or binary for --out (default: by the name)")->check(CLI::IsMember({"hex", "binary"}));
+    read->add_flag("--json", json, "Shown as JSON");
+    read->callback([&] {
+        command = [&] {
+            return device_read(s, choice, out_file.empty() ? std::nullopt : std::optional<std::filesystem::path>(out_file),
+                               format, json);
+        };
+    });
+
+    std::string part, verify = "config";
+    CLI::App* write = device->add_subcommand(
+        "write", "Writes an image file into the nvRAM of one board or of all boards side by side, and verifies it");
+    write->add_option("FILE", file, "Image file")->required();
+    write->add_option("--part", part, "The boards' nvRAM part: AT29C256 AT29C512 24C01 24C02 24C04 24C08 24C16")
+        ->required();
+    CLI::Option* one = write->add_option("--device", choice.devices, device_help + "; may be given more than once");
+    CLI::Option* all = write->add_flag("--all-boards", choice.all_boards,
+                                       "Every T720x board: the devices with the maker's vendor ID or with the image's IDs");
+    one->excludes(all);
+    write->add_option("--verify", verify, "config: read back 40h-7Fh as promkit does; full: every byte written")
+        ->check(CLI::IsMember({"config", "full"}));
+    write->callback([&] { command = [&] { return device_write(s, choice, file, part, verify); }; });
+
+    if (const auto unknown = unknown_command(app, args)) {
+        err << "t720x: " << *unknown << "\nRun \"t720x --help\" for the commands.\n";
+        return exit_usage;
+    }
+    try {
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            app.exit(e, out, err);
+            return exit_done;
+        }
+        err << "t720x: " << e.what() << "\nRun \"t720x --help\", or --help after a command, for more.\n";
+        return exit_usage;
+    }
+    return command ? command() : exit_usage;
+}
+
+}  // namespace t720x

@@ -1,0 +1,211 @@
+// t720x device: the device list, reading a board, and writing one board or
+// a line of boards side by side on simulated machines.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "builder/core/image/config_image.h"
+#include "machine/sim/sim_machine.h"
+#include "testing/temp_folder.h"
+#include "tools/t720x/tests/t720x_run.h"
+
+namespace t720x::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int first_slot = 5;
+
+std::string slot_file(int slot) { return "board" + std::to_string(slot) + ".nvram"; }
+
+class DeviceCommands : public ::testing::Test {
+protected:
+    // A machine with a network card in slot 3 and `count` T720x boards
+    // carrying `part` in slots 5 up, `faults` for the slots it names.
+    void make_machine(int count, const std::string& part, const std::map<int, Json>& faults = {}) {
+        Json devices = Json::array();
+        devices.push_back({{"kind", "generic"}, {"slot", 3}, {"vendor_id", "0x5A11"}, {"device_id", "0x0009"},
+                           {"class", "0x02"}, {"subclass", "0x00"}});
+        for (int slot = first_slot; slot < first_slot + count; ++slot) {
+            Json board = {{"kind", "t720x"}, {"slot", slot}, {"nvram", {{"part", part}, {"file", slot_file(slot)}}}};
+            if (faults.count(slot)) board["faults"] = faults.at(slot);
+            devices.push_back(board);
+        }
+        std::ofstream(machine_path()) << Json{{"devices", devices}}.dump(2);
+    }
+    std::string machine_path() const { return (temp_.path() / "machine.json").string(); }
+    std::string path(const std::string& name) const { return (temp_.path() / name).string(); }
+    Bytes nvram(int slot) const { return file_bytes(temp_.path() / slot_file(slot)); }
+
+    ToolRun device(std::vector<std::string> args, bool terminal = false) {
+        args.insert(args.begin(), {"device"});
+        args.insert(args.end(), {"--machine", machine_path()});
+        return run(args, terminal);
+    }
+
+    // An image file of `size` bytes with the default image, its device ID
+    // 7299h, at 40h.
+    std::string image_file(const std::string& name, std::size_t size) {
+        Bytes bytes = pattern(size);
+        builder::core::ConfigImage image = builder::core::default_image;
+        image.device_id = 0x7299;
+        const auto b = builder::core::image_bytes(image);
+        std::copy(b.begin(), b.end(), bytes.begin() + 0x40);
+        write_bytes(path(name), bytes);
+        return path(name);
+    }
+
+    test_support::TempFolder temp_;
+};
+
+TEST_F(DeviceCommands, ListShowsTheDevicesAsTheBuilderDoesAndAsJson) {
+    make_machine(2, "24C02");
+    const ToolRun text = device({"list"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "        Bus    Device   Vendor  Base    Sub\n"
+              "BUS:DEV Number   ID       ID    Class  Class\n"
+              "------- ------  ------   ------  -----  -----\n"
+              "00:03    00h    0009h    5a11h    02h    00h\n"
+              "00:05    00h    7200h    4b4ch    ffh    00h\n"
+              "00:06    00h    7200h    4b4ch    ffh    00h\n");
+    const ToolRun json = device({"list", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Json list = Json::parse(json.out);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1], (Json{{"device", "00:05"}, {"bus", 0}, {"slot", 5}, {"device_id", 0x7200},
+                             {"vendor_id", 0x4B4C}, {"base_class", 0xFF}, {"subclass", 0}}));
+}
+
+TEST_F(DeviceCommands, WriteThenReadOneBoard) {
+    make_machine(1, "24C02");
+    const std::string file = image_file("board.bin", 200);
+    const ToolRun written = device({"write", file, "--part", "24c02"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.out, "00:05  24C02  verified: 200 bytes written, 40h-7Fh read back\n");
+    EXPECT_EQ(written.err, "") << "no progress bar off a terminal";
+    const Bytes part = nvram(first_slot);
+    const Bytes expected = file_bytes(file);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), part.begin()));
+    EXPECT_EQ(part[200], 0xFF);
+
+    // The board now has the image's IDs, and is still found as the one board.
+    const ToolRun shown = device({"read", "--json"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const Json j = Json::parse(shown.out);
+    EXPECT_EQ(j["device"], "00:05");
+    EXPECT_EQ(j["image"]["device_id"], 0x7299) << "read from the nvRAM";
+    const ToolRun saved = device({"read", "--device", "0:5", "--out", path("read.hex")});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const ToolRun as_bin = run({"image", "convert", path("read.hex"), path("read.bin")});
+    ASSERT_EQ(as_bin.status, 0) << as_bin.err;
+    EXPECT_EQ(file_bytes(path("read.bin")), Bytes(expected.begin(), expected.begin() + 128));
+}
+
+TEST_F(DeviceCommands, EightBoardsSideBySideWithOneWriteProtected) {
+    constexpr int protected_slot = first_slot + 2;
+    make_machine(8, "AT29C256", {{protected_slot, {{"nvram_write_protected", true}}}});
+    const std::string file = image_file("rom.bin", 32768);
+    const ToolRun r = device({"write", file, "--part", "AT29C256", "--all-boards", "--verify", "full"});
+    EXPECT_EQ(r.status, 1) << "not every board verified";
+    const Bytes content = file_bytes(file);
+    char first[4];
+    std::snprintf(first, sizeof first, "%02X", content[0]);
+    std::string expected;
+    for (int slot = first_slot; slot < first_slot + 8; ++slot) {
+        char place[8];
+        std::snprintf(place, sizeof place, "00:%02X", slot);
+        expected += std::string(place) + "  AT29C256  " +
+                    (slot == protected_slot
+                         ? "FAILED: read back FFh at address 0000h where " + std::string(first) + "h was written"
+                         : "verified: 32768 bytes written, all read back") +
+                    "\n";
+    }
+    expected += "8 boards: 7 verified, 1 FAILED\n";
+    EXPECT_EQ(r.out, expected);
+    for (int slot = first_slot; slot < first_slot + 8; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(nvram(slot) == content, slot != protected_slot);
+    }
+}
+
+TEST_F(DeviceCommands, AProgressBarOnATerminal) {
+    make_machine(2, "24C01");
+    const std::string file = image_file("board.bin", 128);
+    const ToolRun r = device({"write", file, "--part", "24C01", "--all-boards"}, true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("\rwriting   [" + std::string(40, '.') + "]   0%  2 boards"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\rverifying [########################################] 100%  2 boards"), std::string::npos);
+    EXPECT_EQ(r.err.substr(r.err.size() - 82), "\r" + std::string(80, ' ') + "\r") << "the bar is taken off";
+    EXPECT_EQ(r.out,
+              "00:05  24C01  verified: 128 bytes written, 40h-7Fh read back\n"
+              "00:06  24C01  verified: 128 bytes written, 40h-7Fh read back\n"
+              "2 boards: 2 verified\n");
+}
+
+TEST_F(DeviceCommands, RefusedWritesNameWhatIsWrongAndTouchNoBoard) {
+    make_machine(2, "24C02", {{first_slot + 1, {{"badr0_misplaced", "above_1mb"}}}});
+    const std::string good = image_file("good.bin", 128);
+    image_file("big.bin", 300);
+    write_bytes(path("short.bin"), pattern(100));
+    ASSERT_EQ(device({"list"}).status, 0) << "the machine makes its nvRAM files";
+    const Bytes before = nvram(first_slot);
+    ASSERT_EQ(before.size(), 256u);
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"write", good, "--part", "24C03"},
+         "--part: no part \"24C03\"; the parts are AT29C256 AT29C512 24C01 24C02 24C04 24C08 24C16"},
+        {{"write", good, "--part", "24C02"},
+         "2 T720x boards found (00:05 00:06): name one with --device BUS:DEV, or take them all with --all-boards"},
+        {{"write", good, "--part", "24C02", "--device", "00:09"}, "no device at 00:09"},
+        {{"write", good, "--part", "24C02", "--device", "5"}, "--device: \"5\" is not BUS:DEV"},
+        {{"write", good, "--part", "24C02", "--device", "00:20"}, "a device number goes up to 1F"},
+        {{"write", path("big.bin"), "--part", "24C02", "--device", "00:05"},
+         path("big.bin") + ": 300 bytes do not fit a 24C02 of 256"},
+        {{"write", path("short.bin"), "--part", "24C02", "--device", "00:05"},
+         path("short.bin") + ": holds 100 bytes, so no configuration image at 40h-7Fh"},
+        {{"write", path("none.bin"), "--part", "24C02", "--device", "00:05"}, path("none.bin") + ": No such file"},
+        {{"read"}, "2 T720x boards found"},
+        {{"read", "--device", "00:05", "--out", path("read")}, "--format"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.message);
+        const ToolRun r = device(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(nvram(first_slot), before);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("read")));
+
+    // A board whose registers cannot be reached fails alone.
+    const ToolRun both = device({"write", good, "--part", "24C02", "--device", "00:05", "--device", "0:6"});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.out,
+              "00:05  24C02  verified: 128 bytes written, 40h-7Fh read back\n"
+              "00:06  24C02  FAILED: Unable to handle operation registers above 1MB\n"
+              "2 boards: 1 verified, 1 FAILED\n");
+}
+
+TEST_F(DeviceCommands, MachinesThatCannotBeOpenedOrHaveNoBoard) {
+    EXPECT_NE(device({"list"}).err.find(machine_path()), std::string::npos) << "no description yet";
+    make_machine(0, "24C02");
+    const std::string file = image_file("good.bin", 128);
+    const ToolRun none = device({"write", file, "--part", "24C02", "--all-boards"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("no T720x board found: no device has the maker's vendor ID 4B4C or the image's IDs "
+                            "4B4C:7299; name one with --device BUS:DEV"),
+              std::string::npos)
+        << none.err;
+    // Only a device named on purpose is written when it is no board.
+    const ToolRun named = device({"read", "--device", "00:03"});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_NE(named.err.find("00:03: "), std::string::npos) << named.err;
+}
+
+}  // namespace
+}  // namespace t720x::testing

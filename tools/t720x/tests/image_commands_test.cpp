@@ -1,0 +1,393 @@
+// t720x image: a file's image decoded, fields set with the forms' checks,
+// new files, conversion against srec_cat, and the merge.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <numeric>
+
+#include <nlohmann/json.hpp>
+
+#include "builder/core/image/config_image.h"
+#include "testing/temp_folder.h"
+#include "tools/t720x/tests/t720x_run.h"
+
+namespace t720x::testing {
+namespace {
+
+using builder::core::ConfigImage;
+using builder::core::default_image;
+using builder::core::image_bytes;
+
+class ImageCommands : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) const { return (temp_.path() / name).string(); }
+
+    // An image file holding `image` at 40h after 40h bytes of pattern.
+    std::string file_with(const std::string& name, const ConfigImage& image) {
+        Bytes bytes = pattern(0x80);
+        const auto b = image_bytes(image);
+        std::copy(b.begin(), b.end(), bytes.begin() + 0x40);
+        write_bytes(path(name), bytes);
+        return path(name);
+    }
+
+    ConfigImage image_in(const std::string& file) {
+        const Bytes bytes = file_bytes(file);
+        builder::core::ImageBytes b{};
+        std::copy(bytes.begin() + 0x40, bytes.begin() + 0x80, b.begin());
+        return builder::core::image_from_bytes(b);
+    }
+
+    test_support::TempFolder temp_;
+};
+
+// The rest of the line that `image show` prints for a field, blanks between
+// columns made single; nothing when the field is missing.
+std::string shown(const std::string& out, const std::string& name) {
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(name + " ", 0) != 0) continue;
+        EXPECT_EQ(line.back() == ' ', false) << "trailing blanks: \"" << line << "\"";
+        std::string rest = line.substr(line.find_first_not_of(' ', name.size()));
+        std::string squeezed;
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            if (rest[i] == ' ' && i + 2 < rest.size() && rest[i + 1] == ' ') continue;
+            squeezed += rest[i];
+        }
+        return squeezed;
+    }
+    return "(missing)";
+}
+
+TEST_F(ImageCommands, ShowDecodesTheFieldsWithTheTableNamesAsTextAndJson) {
+    ASSERT_EQ(run({"image", "new", path("board.hex")}).status, 0);
+    const ToolRun set = run({"image", "set", path("board.hex"), "base_class=02", "subclass=80", "interrupt_pin=3",
+                             "expansion_rom=ffff8001", "bar1=memory:4K:below1mb:prefetch:16", "bar2=io:8:8",
+                             "bus_master_by_add_on=Y", "multi_function=y", "latency_timer=F8"});
+    ASSERT_EQ(set.status, 0) << set.err;
+
+    const ToolRun text = run({"image", "show", path("board.hex")});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.substr(0, text.out.find('\n')), path("board.hex") + ": Intel Hex, 128 bytes");
+    const std::pair<const char*, const char*> lines[] = {
+        {"vendor_id", "4B4C"},
+        {"device_id", "7200"},
+        {"base_class", "02 Network Controller"},
+        {"subclass", "80 Other Network Controller"},
+        {"latency_timer", "F8"},
+        {"multi_function", "Y"},
+        {"bist_capable", "N"},
+        {"interrupt_line", "FF"},
+        {"interrupt_pin", "3 INTC#"},
+        {"expansion_rom", "FFFF8001 32K bytes (8K DWORDS)"},
+        {"bus_master_by_add_on", "Y Bus Master Controlled by Add-on?"},
+        {"rdfifo_enables_bpclk", "N RDFIFO pin as enable to BPCLK control?"},
+        {"bar0", "io I/O 64 bytes"},
+        {"bar1", "memory:4K:below1mb:prefetch:16 Memory 4 Kbytes, 16-bits, Below 1MB, Prefetchable"},
+        {"bar2", "io:8:8 I/O 8 bytes, 8-bits"},
+        {"bar3", "disabled Disabled"},
+    };
+    for (const auto& [name, rest] : lines) EXPECT_EQ(shown(text.out, name), rest) << name;
+
+    const ToolRun json = run({"image", "show", "--json", path("board.hex")});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["format"], "intel_hex");
+    EXPECT_EQ(j["length"], 128);
+    const auto& image = j["image"];
+    EXPECT_EQ(image["vendor_id"], 0x4B4C);
+    EXPECT_EQ(image["base_class"], (nlohmann::json{{"value", 2}, {"name", "Network Controller"}}));
+    EXPECT_EQ(image["subclass"]["name"], "Other Network Controller");
+    EXPECT_EQ(image["interrupt_pin"]["name"], "INTC#");
+    EXPECT_EQ(image["expansion_rom"]["value"], 0xFFFF8001u);
+    EXPECT_EQ(image["multi_function"], true);
+    EXPECT_EQ(image["bus_master_by_add_on"], true);
+    EXPECT_EQ(image["rdfifo_enables_bpclk"], false);
+    EXPECT_EQ(image["options"], 0x60);
+    EXPECT_EQ(image["bar1"]["value"], 0xBFFFF00Au);
+    EXPECT_EQ(image["bar1"]["size"], 4096);
+    EXPECT_EQ(image["bar1"]["width"], "16-bits");
+    EXPECT_EQ(image["bar1"]["below_1mb"], true);
+    EXPECT_EQ(image["bar2"]["value"], 0x7FFFFFF9u);
+    EXPECT_EQ(image["bar2"]["width"], "8-bits");
+    EXPECT_EQ(image["bar0"]["type"], "io");
+    EXPECT_EQ(image["bar0"]["size"], 64);
+    EXPECT_EQ(image["bar4"]["type"], "disabled");
+    EXPECT_EQ(image["bytes"].get<std::string>().size(), 128u);
+    EXPECT_EQ(image["bytes"].get<std::string>().substr(0, 12), "4c4b00720060");
+}
+
+TEST_F(ImageCommands, ValuesInNoTableAreShownAsSuch) {
+    ConfigImage image = default_image;
+    image.base_class = 0x07;
+    image.subclass = 0x05;
+    image.interrupt_pin = 7;
+    image.expansion_rom = 0x12345678;
+    image.base_address[1] = 0x3FFFFEF0;  // a memory size mask with a hole
+    const std::string file = file_with("odd.bin", image);
+    const ToolRun text = run({"image", "show", file});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(shown(text.out, "base_class"), "07 (in no table)");
+    EXPECT_EQ(shown(text.out, "subclass"), "05 (in no table)");
+    EXPECT_EQ(shown(text.out, "interrupt_pin"), "7 (in no table)");
+    EXPECT_EQ(shown(text.out, "expansion_rom"), "12345678 (in no table)");
+    EXPECT_EQ(shown(text.out, "bar1"), "memory:? Memory size in no table, Disable, Anywhere");
+    const auto j = nlohmann::json::parse(run({"image", "show", "--json", file}).out)["image"];
+    EXPECT_TRUE(j["base_class"]["name"].is_null());
+    EXPECT_TRUE(j["bar1"]["size"].is_null());
+}
+
+TEST_F(ImageCommands, SetRefusesWhatTheFormsRefuseAndTouchesNothing) {
+    ConfigImage image = default_image;
+    image.base_class = 0x00;
+    const std::string file = file_with("board.bin", image);
+    const Bytes before = file_bytes(file);
+    const struct {
+        const char* setting;
+        const char* message;
+    } cases[] = {
+        {"vendor_id=FFFF", "vendor_id: 0xffff is an invalid VENDOR ID"},
+        {"vendor_id=ffff", "vendor_id: 0xffff is an invalid VENDOR ID"},
+        {"latency_timer=0C", "latency_timer: Latency Timer must be a multiple of 8"},
+        {"base_class=07", "base_class: Invalid Base Class Code"},
+        {"subclass=80", "subclass: Invalid Sub-Class Code"},  // base class 00 has no 80h
+        {"interrupt_pin=5", "interrupt_pin: Invalid Interrupt Pin"},
+        {"interrupt_pin=-1", "interrupt_pin: Invalid Interrupt Pin"},
+        {"expansion_rom=FFFFF800", "expansion_rom: Invalid Expansion ROM Size"},
+        {"multi_function=X", "multi_function: Press Y for Yes, or N for No"},
+        {"bar1=memory:24", "bar1: Invalid Memory Base Address"},
+        {"bar1=memory:2G", "bar1: Invalid Memory Base Address"},
+        {"bar1=io:2", "bar1: Invalid I/O Base Address"},
+        {"bar1=memory:4K:24", "bar1: Invalid Pass Through Width"},
+        {"bar1=memory", "bar1: a size is needed, as in memory:4K"},
+        {"bar1=io:16:below1mb", "bar1: \"below1mb\" is no setting of io base addresses"},
+        {"bar0=disabled", "bar0: bar0 holds the operation registers and cannot be disabled"},
+        {"bar0=memory:128", "bar0: bar0 holds the operation registers and is always 64 bytes"},
+        {"bar0=io:64:32", "bar0: bar0 has no pass-through width"},
+        {"device_id=12345", "device_id: more than 4 hexadecimal digits"},
+        {"revision_id=G1", "revision_id: Not a hexadecimal value"},
+        {"prog_if=", "prog_if: no value"},
+        {"colour=7", "no field \"colour\""},
+        {"vendor_id", "\"vendor_id\" is not NAME=VALUE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        // A good setting beside the bad one must not go in either.
+        const ToolRun r = run({"image", "set", file, "min_grant=12", c.setting});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(file_bytes(file), before);
+        EXPECT_FALSE(std::filesystem::exists(path("board.BAK")));
+    }
+    EXPECT_EQ(run({"image", "set", file, "vendor_id=1", "vendor_id=2"}).err.find("given twice") != std::string::npos,
+              true);
+}
+
+TEST_F(ImageCommands, SetStoresAsTheFormsStoreInTheFilesOwnFormat) {
+    ConfigImage image = default_image;
+    image.base_class = 0x06;
+    image.subclass = 0x04;
+    image.header_type = 0x05;  // bits the form keeps
+    const std::string file = file_with("board.bin", image);
+    const Bytes before = file_bytes(file);
+    const struct {
+        std::vector<std::string> settings;
+        std::function<void(ConfigImage&)> expected;
+    } cases[] = {
+        {{"device_id=FFFF", "vendor_id=0x1234"}, [](ConfigImage& i) { i.device_id = 0xFFFF, i.vendor_id = 0x1234; }},
+        // Another class starts from its first sub-class; the same one keeps it.
+        {{"base_class=02"}, [](ConfigImage& i) { i.base_class = 0x02, i.subclass = 0x00; }},
+        {{"base_class=06"}, [](ConfigImage&) {}},
+        {{"subclass=80", "base_class=01"}, [](ConfigImage& i) { i.base_class = 0x01, i.subclass = 0x80; }},
+        {{"multi_function=yes", "bist_capable=Y"}, [](ConfigImage& i) { i.header_type = 0x85, i.bist = 0x80; }},
+        {{"wrfifo_enables_bpclk=Y", "rdfifo_enables_bpclk=n"}, [](ConfigImage& i) { i.options = 0xC0; }},
+        {{"bar0=memory:below1mb"}, [](ConfigImage& i) { i.base_address[0] = 0x4B4CFFC2; }},
+        {{"bar0=memory:64"}, [](ConfigImage& i) { i.base_address[0] = 0x4B4CFFC0; }},
+        {{"bar3=memory:1M:32", "bar4=io:4"},
+         [](ConfigImage& i) { i.base_address[3] = 0xFFF00000, i.base_address[4] = 0x3FFFFFFD; }},
+        {{"bar1=io:1K:16", "bar2=disabled"}, [](ConfigImage& i) { i.base_address[1] = 0xBFFFFC01; }},
+        {{"interrupt_pin=0", "expansion_rom=00000000"}, [](ConfigImage& i) { i.interrupt_pin = 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings.front());
+        write_bytes(file, before);
+        std::vector<std::string> args = {"image", "set", file};
+        args.insert(args.end(), c.settings.begin(), c.settings.end());
+        const ToolRun r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, file + ": image set (binary, 128 bytes); the previous file is now " + path("board.BAK") + "\n");
+        ConfigImage expected = image;
+        c.expected(expected);
+        EXPECT_EQ(image_bytes(image_in(file)), image_bytes(expected));
+        const Bytes after = file_bytes(file);
+        ASSERT_EQ(after.size(), 128u);
+        EXPECT_TRUE(std::equal(before.begin(), before.begin() + 0x40, after.begin())) << "only the image changes";
+        EXPECT_EQ(file_bytes(path("board.BAK")), before);
+    }
+}
+
+TEST_F(ImageCommands, SetOnAFileTooShortForTheImageGrowsItToHoldTheImage) {
+    write_bytes(path("short.bin"), pattern(10));
+    const ToolRun r = run({"image", "set", path("short.bin"), "vendor_id=1234"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes after = file_bytes(path("short.bin"));
+    ASSERT_EQ(after.size(), 128u);
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 10, pattern(10).begin()));
+    EXPECT_EQ(image_in(path("short.bin")).vendor_id, 0x1234);
+}
+
+TEST_F(ImageCommands, NewWritesTheDefaultImageInTheFormatOfItsName) {
+    for (const auto& [name, format, first] : {std::tuple{"a.hex", "", ':'}, {"b.BIN", "", '\0'}, {"c.img", "hex", ':'}}) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> args = {"image", "new", path(name)};
+        if (*format) args.insert(args.end(), {"--format", format});
+        const ToolRun r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(static_cast<char>(file_bytes(path(name)).at(0)), first);
+        const ToolRun shown_json = run({"image", "show", "--json", path(name)});
+        const auto j = nlohmann::json::parse(shown_json.out);
+        EXPECT_EQ(j["length"], 128);
+        EXPECT_EQ(j["image"]["vendor_id"], 0x4B4C);
+        EXPECT_EQ(j["image"]["options"], 0xE0);
+    }
+    const ToolRun unnamed = run({"image", "new", path("plain")});
+    EXPECT_EQ(unnamed.status, 1);
+    EXPECT_NE(unnamed.err.find("--format"), std::string::npos) << unnamed.err;
+    EXPECT_FALSE(std::filesystem::exists(path("plain")));
+}
+
+bool have_srec_cat() { return std::system("srec_cat -version >/dev/null 2>&1") == 0; }
+
+int shell(const std::string& command) { return std::system(command.c_str()); }
+
+TEST_F(ImageCommands, ConvertRoundTripsAgreeWithSrecCat) {
+    if (!have_srec_cat()) GTEST_SKIP() << "srec_cat is not installed";
+    // Past 64 KiB, so that extended address records are needed both ways.
+    for (const std::size_t size : {std::size_t{128}, std::size_t{70000}}) {
+        SCOPED_TRACE(size);
+        const Bytes original = pattern(size, 7);
+        write_bytes(path("a.bin"), original);
+        const ToolRun to_hex = run({"image", "convert", path("a.bin"), path("a.hex")});
+        ASSERT_EQ(to_hex.status, 0) << to_hex.err;
+        ASSERT_EQ(shell("srec_cat " + path("a.hex") + " -intel -o " + path("s.bin") + " -binary"), 0);
+        EXPECT_EQ(file_bytes(path("s.bin")), original) << "srec_cat reads our Intel Hex";
+
+        ASSERT_EQ(shell("srec_cat " + path("a.bin") + " -binary -o " + path("s.hex") + " -intel"), 0);
+        const ToolRun to_bin = run({"image", "convert", path("s.hex"), path("b.bin")});
+        ASSERT_EQ(to_bin.status, 0) << to_bin.err;
+        EXPECT_EQ(file_bytes(path("b.bin")), original) << "we read srec_cat's Intel Hex";
+        std::filesystem::remove(path("a.hex"));
+    }
+}
+
+TEST_F(ImageCommands, MergePutsTheImageIntoAnExpansionRomAndFixesItsChecksum) {
+    Bytes rom = pattern(32768, 3);
+    rom[0] = 0x55, rom[1] = 0xAA, rom[2] = 0x40;
+    write_bytes(path("rom.bin"), rom);
+    ASSERT_EQ(run({"image", "convert", path("rom.bin"), path("rom.hex")}).status, 0);
+    const Bytes hex_before = file_bytes(path("rom.hex"));
+    ConfigImage image = default_image;
+    image.device_id = 0x7299;
+    file_with("config.bin", image);
+
+    const ToolRun merged = run({"image", "merge", path("rom.hex"), "--image", path("config.bin")});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out, path("rom.hex") +
+                              ": configuration merged (Intel Hex, 32768 bytes, expansion ROM checksum updated); "
+                              "the previous file is now " +
+                              path("rom.BAK") + "\n");
+    EXPECT_EQ(file_bytes(path("rom.BAK")), hex_before);
+    ASSERT_EQ(run({"image", "convert", path("rom.hex"), path("merged.bin")}).status, 0);
+    const Bytes after = file_bytes(path("merged.bin"));
+    ASSERT_EQ(after.size(), rom.size());
+    EXPECT_EQ(image_bytes(image_in(path("merged.bin"))), image_bytes(image));
+    EXPECT_EQ(std::accumulate(after.begin(), after.end(), 0u) % 256, 0u);
+    for (std::size_t a = 0; a < rom.size(); ++a) {
+        if (a < 0x40 || (a >= 0x80 && a != rom.size() - 1)) {
+            ASSERT_EQ(after[a], rom[a]) << a;
+        }
+    }
+
+    // Without --image, the default image goes in.
+    ASSERT_EQ(run({"image", "merge", path("merged.bin")}).status, 0);
+    EXPECT_EQ(image_bytes(image_in(path("merged.bin"))), image_bytes(default_image));
+}
+
+TEST_F(ImageCommands, BadFilesAreNamedAndNothingIsWritten) {
+    write_bytes(path("short.bin"), pattern(10));
+    ASSERT_EQ(run({"image", "new", path("target.hex")}).status, 0);
+    const Bytes target = file_bytes(path("target.hex"));
+    std::filesystem::create_directory(path("folder.hex"));
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"image", "show", path("missing.hex")}, path("missing.hex") + ": No such file or directory"},
+        {{"image", "show", path("folder.hex")}, path("folder.hex") + ": is a directory, not an image file"},
+        {{"image", "set", path("missing.hex"), "vendor_id=1"}, path("missing.hex") + ": No such file or directory"},
+        {{"image", "convert", path("missing.hex"), path("out.bin")}, path("missing.hex") + ": No such file"},
+        {{"image", "convert", path("target.hex"), path("out")}, path("out") + ": no .hex or .bin name"},
+        {{"image", "merge", path("target.hex"), "--image", path("short.bin")},
+         path("short.bin") + ": holds 10 bytes, so no configuration image at 40h-7Fh"},
+        {{"image", "merge", path("missing.hex")}, path("missing.hex") + ": No such file"},
+        {{"image", "new", path("nowhere/x.hex")}, "Unable to open save filename for write"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        const ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("t720x: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(file_bytes(path("target.hex")), target);
+    for (const char* left : {"out", "out.bin", "missing.hex", "target.BAK", "nowhere"}) {
+        EXPECT_FALSE(std::filesystem::exists(path(left))) << left;
+    }
+}
+
+TEST(CommandLine, HelpOnEveryCommandAndUsageErrorsWithStatus2) {
+    for (const std::string command : {"", "image", "image show", "image set", "image new", "image convert",
+                                      "image merge", "device", "device list", "device read", "device write"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args;
+        std::istringstream words(command);
+        for (std::string w; words >> w;) args.push_back(w);
+        args.push_back("--help");
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Usage: t720x"), std::string::npos) << r.out;
+        if (!command.empty()) {
+            EXPECT_NE(r.out.find(command.substr(command.find(' ') + 1)), std::string::npos);
+        }
+        EXPECT_EQ(r.err, "");
+    }
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } bad[] = {
+        {{}, "A subcommand is required"},
+        {{"picture"}, "no command \"picture\"; the commands are image device"},
+        {{"image", "draw"}, "no command \"image draw\"; the commands are show set new convert merge"},
+        {{"-m", "x.json", "device", "burn"}, "no command \"device burn\"; the commands are list read write"},
+        {{"image"}, "A subcommand is required"},
+        {{"image", "show"}, "FILE is required"},
+        {{"image", "show", "a.hex", "b.hex"}, "b.hex"},
+        {{"image", "show", "a.hex", "--colour"}, "--colour"},
+        {{"image", "new", "a.hex", "--format", "srec"}, "srec"},
+        {{"device", "write", "a.hex"}, "--part is required"},
+        {{"device", "write", "a.hex", "--part", "24C02", "--device", "00:05", "--all-boards"}, "excludes"},
+        {{"device", "write", "a.hex", "--part", "24C02", "--verify", "some"}, "some"},
+        {{"device", "read", "--device", "00:05", "--device", "00:06"}, "--device"},
+    };
+    for (const auto& b : bad) {
+        const ToolRun r = run(b.args);
+        EXPECT_EQ(r.status, 2) << b.says;
+        EXPECT_NE(r.err.find(b.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace
+}  // namespace t720x::testing
