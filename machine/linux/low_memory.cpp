@@ -14,7 +14,9 @@ namespace machine::linux_hw {
 
 namespace {
 
-constexpr std::size_t bar_count = 6;
+// Base address registers 0-5 and the expansion ROM, whose copy a display
+// often has at C0000h.
+constexpr std::size_t range_count = 7;
 
 std::uint32_t page_size() { return static_cast<std::uint32_t>(::sysconf(_SC_PAGESIZE)); }
 
@@ -28,8 +30,8 @@ std::uint32_t page_size() { return static_cast<std::uint32_t>(::sysconf(_SC_PAGE
 LowMemory::LowMemory(std::vector<LiveFunction>& functions, std::filesystem::path dev_mem)
     : dev_mem_(std::move(dev_mem)) {
     for (LiveFunction& f : functions) {
-        for (std::size_t bar = 0; bar < bar_count; ++bar) {
-            const KernelResource& r = f.kernel().resources[bar];
+        for (std::size_t i = 0; i < range_count; ++i) {
+            const KernelResource& r = f.kernel().resources[i];
             if (!r.memory() || !r.placed() || r.start > low_memory_last || r.end < low_memory_first) continue;
             ranges_.push_back({static_cast<std::uint32_t>(r.start),
                                static_cast<std::uint32_t>(r.end > low_memory_last ? low_memory_last : r.end), &f});
@@ -43,11 +45,14 @@ LowMemory::~LowMemory() {
     }
 }
 
-const LowMemory::Range* LowMemory::range_of(std::uint32_t address) const {
+LowMemory::Place LowMemory::place_of(std::uint32_t address) {
+    Place place = Place::free;
     for (const Range& r : ranges_) {
-        if (address >= r.first && address <= r.last) return &r;
+        if (address < r.first || address > r.last) continue;
+        if (!r.function->may_reach()) return Place::guarded;
+        place = Place::device;
     }
-    return nullptr;
+    return place;
 }
 
 volatile std::uint8_t* LowMemory::byte_at(std::uint32_t address, bool writable) {
@@ -73,17 +78,16 @@ volatile std::uint8_t* LowMemory::byte_at(std::uint32_t address, bool writable) 
 
 std::uint8_t LowMemory::peek8(std::uint32_t address) {
     if (address < low_memory_first || address > low_memory_last) return 0xFF;
-    const Range* r = range_of(address);
-    if (r != nullptr && !r->function->may_reach()) return 0xFF;
+    const Place place = place_of(address);
+    if (place == Place::guarded) return 0xFF;
     // A range the function may be written in is read through the same
     // mapping, so that a read follows the writes before it.
-    return *byte_at(address, r != nullptr);
+    return *byte_at(address, place == Place::device);
 }
 
 void LowMemory::poke8(std::uint32_t address, std::uint8_t value) {
     if (address < low_memory_first || address > low_memory_last) return;
-    const Range* r = range_of(address);
-    if (r == nullptr || !r->function->may_reach()) return;
+    if (place_of(address) != Place::device) return;
     *byte_at(address, true) = value;
 }
 

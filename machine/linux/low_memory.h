@@ -33,7 +33,11 @@ private:
         std::uint32_t last;
         LiveFunction* function;
     };
-    const Range* range_of(std::uint32_t address) const;
+    // Where an address lies: in no function's range, in a range no guard
+    // stands in front of, or where one does (ranges that overlap count
+    // as guarded if any of them is).
+    enum class Place { free, device, guarded };
+    Place place_of(std::uint32_t address);
     // The page holding `address`, mapped for reading or for writing too.
     volatile std::uint8_t* byte_at(std::uint32_t address, bool writable);
 

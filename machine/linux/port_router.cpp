@@ -37,13 +37,15 @@ PortRouter::PortRouter(std::vector<LiveFunction>& functions, std::vector<PortCla
     }
 }
 
-PortRouter::DeviceRange* PortRouter::range_of(std::uint32_t first, std::uint32_t last, bool& whole) {
+PortRouter::Place PortRouter::place_of(std::uint32_t first, std::uint32_t last, DeviceRange*& range) {
+    Place place = Place::free;
     for (DeviceRange& r : ranges_) {
         if (last < r.first || first > r.last) continue;
-        whole = first >= r.first && last <= r.last;
-        return &r;
+        if (first < r.first || last > r.last || !r.function->may_reach()) return Place::closed;
+        range = &r;
+        place = Place::device;
     }
-    return nullptr;
+    return place;
 }
 
 bool PortRouter::claimed(std::uint32_t first, std::uint32_t last) const {
@@ -68,13 +70,15 @@ int PortRouter::file_of(DeviceRange& range) {
 
 std::uint32_t PortRouter::in(std::uint16_t port, unsigned width) {
     const std::uint32_t last = port + width - 1u;
-    bool whole = false;
-    if (DeviceRange* r = range_of(port, last, whole)) {
-        // Part in and part out of a range is no access a device decodes.
-        if (!whole || !r->function->may_reach()) return nobody;
+    DeviceRange* r = nullptr;
+    switch (place_of(port, last, r)) {
+    case Place::closed: return nobody;
+    case Place::device: {
         std::uint32_t value = 0;
         const ssize_t got = ::pread(file_of(*r), &value, width, port - r->first);
         return got == static_cast<ssize_t>(width) ? value : nobody;
+    }
+    case Place::free: break;
     }
     if (inside_fixed_window(port, width) && !claimed(port, last)) return fixed_.in(port, width);
     return nobody;
@@ -82,13 +86,15 @@ std::uint32_t PortRouter::in(std::uint16_t port, unsigned width) {
 
 void PortRouter::out(std::uint16_t port, unsigned width, std::uint32_t value) {
     const std::uint32_t last = port + width - 1u;
-    bool whole = false;
-    if (DeviceRange* r = range_of(port, last, whole)) {
-        if (!whole || !r->function->may_reach()) return;
+    DeviceRange* r = nullptr;
+    switch (place_of(port, last, r)) {
+    case Place::closed: return;
+    case Place::device:
         // A write the kernel refuses reaches nothing, like one to a port
         // where nothing answers.
         (void)::pwrite(file_of(*r), &value, width, port - r->first);
         return;
+    case Place::free: break;
     }
     if (inside_fixed_window(port, width) && !claimed(port, last)) fixed_.out(port, width, value);
 }

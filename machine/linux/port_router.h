@@ -52,8 +52,11 @@ private:
         std::size_t bar;
         posix::FileDescriptor file;  // opened on first use
     };
-    // The range `port` lies in, if any, and whether the whole access fits it.
-    DeviceRange* range_of(std::uint32_t first, std::uint32_t last, bool& whole);
+    // Where an access lies: in no function's range; wholly in one range
+    // with no guard in front of it (`range`); or anywhere else a range
+    // touches, guarded, or partly outside (no device decodes that).
+    enum class Place { free, device, closed };
+    Place place_of(std::uint32_t first, std::uint32_t last, DeviceRange*& range);
     bool claimed(std::uint32_t first, std::uint32_t last) const;
     int file_of(DeviceRange& range);
 
