@@ -66,13 +66,6 @@ protected:
     static void write32(Machine& m, std::uint32_t at, std::uint8_t reg, std::uint32_t value) {
         EXPECT_EQ(call(m, pci::write_config_dword, at, value, 0, 0, reg).ah(), 0x00);
     }
-    std::map<std::string, std::string> every_file_of(const char* name) const {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(tree.sysfs_root() / "bus/pci/devices" / name)) {
-            if (entry.is_regular_file()) files[entry.path().filename()] = read_file(entry.path());
-        }
-        return files;
-    }
 
     test_support::TempFolder temp;
     SysfsTree tree;
@@ -97,8 +90,8 @@ TEST_F(LiveMachine, TheBiosSeesEveryBusOfTheTree) {
 }
 
 TEST_F(LiveMachine, GuardedFunctionsKeepTheirFilesAndAnswerSizingFromTheKernelsTable) {
-    std::map<std::string, std::map<std::string, std::string>> before;
-    for (const char* name : guarded) before[name] = every_file_of(name);
+    std::map<std::string, SysfsTree::Snapshot> before;
+    for (const char* name : guarded) before[name] = tree.snapshot(name);
     auto m = open();
     ASSERT_TRUE(m);
     struct Case {
@@ -131,7 +124,7 @@ TEST_F(LiveMachine, GuardedFunctionsKeepTheirFilesAndAnswerSizingFromTheKernelsT
     call(*m, pci::write_config_byte, bus_devfn(0, 0x1E), 0x5A, 0, 0, 0x80);
     EXPECT_EQ(call(*m, pci::read_config_byte, bus_devfn(0, 0x1E), 0, 0, 0, 0x80).cl(), 0x5A);
     m.reset();
-    for (const char* name : guarded) EXPECT_EQ(every_file_of(name), before[name]) << name;
+    for (const char* name : guarded) EXPECT_TRUE(tree.snapshot(name) == before[name]) << name << " was written";
 }
 
 TEST_F(LiveMachine, TheBoardIsWrittenForReal) {
@@ -152,7 +145,7 @@ TEST_F(LiveMachine, ADriverBoundAfterOpeningGuardsTheFunctionFromThen) {
     ASSERT_TRUE(m);
     write32(*m, bus_devfn(0, 5), 0x40, 0x11111111);
     tree.bind(board, "vfio-pci");
-    const std::string bound = tree.file(board, "config");
+    const SysfsTree::Snapshot bound = tree.snapshot(board);
     write32(*m, bus_devfn(0, 5), 0x40, 0x22222222);
     write32(*m, bus_devfn(0, 5), 0x10, 0xFFFFFFFF);
     EXPECT_EQ(read32(*m, bus_devfn(0, 5), 0x40), 0x22222222u);
@@ -160,13 +153,12 @@ TEST_F(LiveMachine, ADriverBoundAfterOpeningGuardsTheFunctionFromThen) {
     m->out32(0xE000, 0x33333333);
     EXPECT_EQ(m->in32(0xE000), 0xFFFFFFFFu);
     m.reset();
-    EXPECT_EQ(tree.file(board, "config"), bound);
-    EXPECT_EQ(tree.file(board, "resource0"), std::string(64, '\0'));
+    EXPECT_TRUE(tree.snapshot(board) == bound) << "written after the driver came";
 }
 
 TEST_F(LiveMachine, PortsGoToTheBoardsResourceFileTheFixedPortsOrNowhere) {
     tree.set_ioports("0000-0cf7 : PCI Bus 0000:00\n  0300-031f : someisa\n0cf8-0cff : PCI conf1\n");
-    const std::string nic_ports = tree.file("0000:00:02.0", "resource2");
+    const SysfsTree::Snapshot nic = tree.snapshot("0000:00:02.0");
     auto m = open();
     ASSERT_TRUE(m);
 
@@ -182,7 +174,7 @@ TEST_F(LiveMachine, PortsGoToTheBoardsResourceFileTheFixedPortsOrNowhere) {
 
     m->out16(0xC000, 0xBEEF);
     EXPECT_EQ(m->in8(0xC000), 0xFF) << "the Ethernet controller's ports";
-    EXPECT_EQ(tree.file("0000:00:02.0", "resource2"), nic_ports);
+    EXPECT_TRUE(tree.snapshot("0000:00:02.0") == nic);
 
     m->out32(0x320, 0x01020304);
     EXPECT_EQ(m->in16(0x33E), 0x5678);

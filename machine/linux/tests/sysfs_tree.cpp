@@ -1,6 +1,10 @@
 #include "machine/linux/tests/sysfs_tree.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -11,10 +15,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Files of the tree are dated to this moment, long past.
+constexpr std::time_t long_ago = 1'000'000'000;
+
 void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out) throw std::runtime_error("cannot write " + path.string());
+    }
+    const timespec times[2] = {{long_ago, 0}, {long_ago, 0}};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("cannot date " + path.string());
 }
 
 std::string hex(std::uint64_t value, int digits) {
@@ -121,6 +132,20 @@ std::string SysfsTree::file(const std::string& name, const std::string& file) co
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+SysfsTree::Snapshot SysfsTree::snapshot(const std::string& name) const {
+    Snapshot files;
+    for (const auto& entry : fs::recursive_directory_iterator(name.empty() ? devices() : devices() / name)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        struct stat st {};
+        ::stat(entry.path().c_str(), &st);
+        files[entry.path().string()] = {bytes.str(), std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+    }
+    return files;
 }
 
 LiveOptions SysfsTree::options(std::unique_ptr<FixedPorts> fixed_ports) const {

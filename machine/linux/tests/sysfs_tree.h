@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,18 @@ public:
 
     // A file of a function's folder, whole.
     std::string file(const std::string& name, const std::string& file) const;
+
+    // Every file of every function's folder (or of the one named), by
+    // path: its bytes and when it was last written. The tree's files are
+    // all dated long ago, so a write shows even when it put back the bytes
+    // that were there.
+    struct FileState {
+        std::string bytes;
+        std::int64_t written_ns;
+        friend bool operator==(const FileState&, const FileState&) = default;
+    };
+    using Snapshot = std::map<std::string, FileState>;
+    Snapshot snapshot(const std::string& name = "") const;
 
     LiveOptions options(std::unique_ptr<FixedPorts> fixed_ports) const;
 
