@@ -1,14 +1,13 @@
 #include "diag/chip_search.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "build_settings.h"
 #include "diag/console.h"
 #include "diag/pci_bios.h"
 #include "diag/state.h"
+#include "posix/file_descriptor.h"
+#include "posix/whole_io.h"
 
 namespace diag {
 
@@ -68,23 +67,11 @@ ChipIds ids_from_file_bytes(const std::array<std::uint8_t, id_file_length>& byte
 }
 
 bool read_id_file() {
-    const int fd = ::open(id_file_name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    // A file that cannot be opened is as good as none: the defaults follow.
+    const posix::Result<posix::FileDescriptor> file = posix::open_file(id_file_name, O_RDONLY);
+    if (!file) return false;
     std::array<std::uint8_t, id_file_length> bytes{};
-    std::size_t got = 0;
-    bool failed = false;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            failed = true;
-            break;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (failed) {
+    if (!posix::read_all(file->get(), bytes.data(), bytes.size())) {
         put_text("\r\n");
         put_text("Error reading idfile.doc.");
         put_text("\r\n");

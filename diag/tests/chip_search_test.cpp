@@ -21,7 +21,7 @@ protected:
     // Runs the search on its own; -1 when it returned with a chip.
     int search() {
         fresh_state();
-        return run_step(find_target_chip);
+        return run_program(find_target_chip);
     }
     const TargetChip& chip() const { return state.target_chip; }
 };
@@ -155,9 +155,9 @@ TEST_F(ChipSearch, BadVendorIdTakesTheVendorOfTheLastListedDevice) {
     open_machine(machine_with(json::array({generic_device(0, 0x5A11, 0x0001, 0x06, 0x00), t720x_board(5)})));
     write_file("idfile.doc", "FFFF 7200");
     fresh_state();
-    ASSERT_EQ(run_step(list_pci_devices), -1);
+    ASSERT_EQ(run_program(list_pci_devices), -1);
     display.add_keys({key::of_char('a'), key::of_char('y')});
-    ASSERT_EQ(run_step(find_target_chip), -1);
+    ASSERT_EQ(run_program(find_target_chip), -1);
     EXPECT_EQ(display.keys_left(), 0u);
     EXPECT_TRUE(screen_has(screen_now(), "Bad Vendor ID!"));
     EXPECT_EQ(row_starting_with(screen_now(), "Press any key...PCI Linkwright found."),
