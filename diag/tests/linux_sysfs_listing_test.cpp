@@ -37,7 +37,7 @@ std::vector<std::string> changed(const Snapshot& before, const Snapshot& after) 
 
 class LinuxSysfsListing : public ::testing::Test {
 protected:
-    LinuxSysfsListing() : tree(folder.path() / "pc") { linux_hw::testing::add_usual_pc(tree); }
+    LinuxSysfsListing() : tree(folder.path() / "pc") {}
 
     std::unique_ptr<machine::Machine> open() {
         auto options = tree.options(std::make_unique<linux_hw::testing::RecordingPorts>(ports));
@@ -56,6 +56,7 @@ protected:
 };
 
 TEST_F(LinuxSysfsListing, ShowsTrueSizesOfWhatItMayNotWriteAndSizesTheBoardForReal) {
+    linux_hw::testing::add_usual_pc(tree);
     const Snapshot before = tree.snapshot();
     auto m = open();
     ASSERT_TRUE(m);
@@ -80,6 +81,7 @@ TEST_F(LinuxSysfsListing, ShowsTrueSizesOfWhatItMayNotWriteAndSizesTheBoardForRe
 }
 
 TEST_F(LinuxSysfsListing, AWholeRunToTheMenuAndOutWritesOnlyTheBoard) {
+    linux_hw::testing::add_usual_pc(tree);
     const Snapshot before = tree.snapshot();
     auto m = open();
     ASSERT_TRUE(m);
@@ -98,6 +100,29 @@ TEST_F(LinuxSysfsListing, AWholeRunToTheMenuAndOutWritesOnlyTheBoard) {
         EXPECT_EQ(after.at(path).bytes, before.at(path).bytes) << path;
     }
     EXPECT_EQ(notes.str(), "");
+}
+
+// The same on a copy of the tree of the PC the tests run on: its real
+// configuration spaces and resource tables, listed as lspci lists the copy.
+TEST_F(LinuxSysfsListing, ACopyOfThisPcsTreeListsAsLspciSeesItAndOnlyDriverlessFunctionsAreWritten) {
+    if (tree.copy_functions_of("/sys/bus/pci/devices") == 0) GTEST_SKIP() << "this PC shows no PCI functions";
+    const Snapshot before = tree.snapshot();
+    auto m = open();
+    ASSERT_TRUE(m);
+    const std::vector<ListedDevice> listed = list_devices(display, *m);
+    // More blocks than a screen holds scroll the first ones away.
+    if (listed.size() <= 4) {
+        EXPECT_EQ(identities(listed), listing_lspci_expects("-A linux-sysfs -O sysfs.path=" +
+                                                            quoted((tree.sysfs_root() / "bus" / "pci").string())));
+    }
+    m.reset();
+    const Snapshot after = tree.snapshot();
+    for (const std::string& path : changed(before, after)) {
+        const std::filesystem::path function = std::filesystem::path(path).parent_path();
+        EXPECT_FALSE(std::filesystem::is_symlink(function / "driver")) << path << " is a driver's and was written";
+        EXPECT_NE(before.at((function / "class").string()).bytes.substr(0, 4), "0x06") << path << " is a bridge's";
+        EXPECT_EQ(after.at(path).bytes, before.at(path).bytes) << path;
+    }
 }
 
 }  // namespace

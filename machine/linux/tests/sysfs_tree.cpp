@@ -107,6 +107,36 @@ void SysfsTree::add(const TreeFunction& f) {
     if ((bytes_at(f.config, 8, 4) >> 24) == 0x03) write_text(folder / "boot_vga", f.boot_vga ? "1\n" : "0\n");
 }
 
+std::size_t SysfsTree::copy_functions_of(const fs::path& live) {
+    std::size_t copied = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(live, ec)) {
+        const std::string name = entry.path().filename();
+        const fs::path folder = devices() / name;
+        fs::create_directories(folder);
+        for (const char* file : {"config", "resource", "vendor", "device", "class", "revision", "subsystem_vendor",
+                                 "subsystem_device", "irq", "boot_vga"}) {
+            std::ifstream in(entry.path() / file, std::ios::binary);
+            if (!in) continue;
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            write_text(folder / file, bytes.str());
+        }
+        const auto table = parse_resource_table(this->file(name, "resource"));
+        for (std::size_t bar = 0; table && bar < 6; ++bar) {
+            const KernelResource& r = (*table)[bar];
+            if (r.io() && r.size() != 0 && fs::exists(entry.path() / ("resource" + std::to_string(bar)))) {
+                write_text(folder / ("resource" + std::to_string(bar)), std::string(r.size(), '\0'));
+            }
+        }
+        std::error_code no_driver;
+        const fs::path driver = fs::read_symlink(entry.path() / "driver", no_driver);
+        if (!no_driver) bind(name, driver.filename());
+        ++copied;
+    }
+    return copied;
+}
+
 void SysfsTree::bind(const std::string& name, const std::string& driver) {
     // As in sysfs: a link into the bus's drivers, which a copy leaves
     // dangling.

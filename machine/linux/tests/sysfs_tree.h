@@ -49,6 +49,11 @@ public:
     // its size, zero-filled.
     void add(const TreeFunction& f);
     void bind(const std::string& name, const std::string& driver);
+    // Copies what the machine reads of each function under `devices` (this
+    // PC's /sys/bus/pci/devices): configuration space, resource table,
+    // IDs, driver. Resource files are made, zero-filled, never read: reading
+    // one reads the device's ports. The number of functions copied.
+    std::size_t copy_functions_of(const std::filesystem::path& devices);
     void set_capabilities(std::uint64_t effective);
     void set_lockdown(const std::string& text);
     void set_ioports(const std::string& text);
