@@ -26,9 +26,7 @@ protected:
     LinuxWriteToDevice() : tree(folder.path() / "pc") {}
 
     std::unique_ptr<machine::Machine> open() {
-        auto options = tree.options(std::make_unique<linux_hw::testing::RecordingPorts>(ports));
-        options.notes = &notes;
-        auto m = linux_hw::open_live_machine(std::move(options));
+        auto m = tree.open(ports, notes);
         EXPECT_TRUE(m) << m.error();
         return m ? std::move(*m) : nullptr;
     }

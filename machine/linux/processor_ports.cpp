@@ -1,6 +1,9 @@
 #include "machine/linux/processor_ports.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
+#define T720X_HAS_PORT_INSTRUCTIONS 1
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +15,9 @@
 namespace machine::linux_hw {
 
 void ProcessorPorts::grant(std::uint16_t port, unsigned width) {
+#ifndef T720X_HAS_PORT_INSTRUCTIONS
+    throw AccessRefused("T720X_MACHINE=linux: this processor has no I/O ports for the add-on side");
+#endif
     for (std::size_t i = 0; i < fixed_port_windows.size(); ++i) {
         const PortWindow& w = fixed_port_windows[i];
         if (port < w.first || port + width - 1u > w.last) continue;
@@ -32,20 +38,28 @@ void ProcessorPorts::grant(std::uint16_t port, unsigned width) {
 
 std::uint32_t ProcessorPorts::in(std::uint16_t port, unsigned width) {
     grant(port, width);
+#ifdef T720X_HAS_PORT_INSTRUCTIONS
     switch (width) {
     case 1: return ::inb(port);
     case 2: return ::inw(port);
     default: return ::inl(port);
     }
+#else
+    return 0xFFFFFFFFu;
+#endif
 }
 
 void ProcessorPorts::out(std::uint16_t port, unsigned width, std::uint32_t value) {
     grant(port, width);
+#ifdef T720X_HAS_PORT_INSTRUCTIONS
     switch (width) {
     case 1: ::outb(static_cast<unsigned char>(value), port); break;
     case 2: ::outw(static_cast<unsigned short>(value), port); break;
     default: ::outl(value, port); break;
     }
+#else
+    (void)value;
+#endif
 }
 
 }  // namespace machine::linux_hw

@@ -44,10 +44,7 @@ protected:
     LiveMachine() : tree(temp.path()) { add_usual_pc(tree); }
 
     posix::Result<std::unique_ptr<Machine>> try_open(PhysicalAddressOf physical = {}) {
-        LiveOptions options = tree.options(std::make_unique<RecordingPorts>(ports));
-        options.notes = &notes;
-        options.physical_address = std::move(physical);
-        return open_live_machine(std::move(options));
+        return tree.open(ports, notes, std::move(physical));
     }
     std::unique_ptr<Machine> open(PhysicalAddressOf physical = {}) {
         auto m = try_open(std::move(physical));

@@ -187,6 +187,15 @@ LiveOptions SysfsTree::options(std::unique_ptr<FixedPorts> fixed_ports) const {
     return o;
 }
 
+posix::Result<std::unique_ptr<Machine>> SysfsTree::open(std::shared_ptr<std::vector<PortAccess>> ports,
+                                                         std::ostream& notes,
+                                                         PhysicalAddressOf physical_address) const {
+    LiveOptions o = options(std::make_unique<RecordingPorts>(std::move(ports)));
+    o.notes = &notes;
+    o.physical_address = std::move(physical_address);
+    return open_live_machine(std::move(o));
+}
+
 void add_usual_pc(SysfsTree& tree) {
     tree.add({"0000:00:00.0", config_space(0x8086, 0x1237, 0x060000), {}, "", false});
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,27 @@ inline constexpr std::uint64_t io_flags = 0x40101;
 inline constexpr std::uint64_t memory_flags = 0x40200;
 inline constexpr std::uint64_t memory64_flags = 0x140204;
 inline constexpr std::uint64_t rom_flags = 0x46200;
+
+// Every access the fixed ports were asked for.
+struct PortAccess {
+    bool write;
+    std::uint16_t port;
+    unsigned width;
+    std::uint32_t value;
+    friend bool operator==(const PortAccess&, const PortAccess&) = default;
+};
+
+class RecordingPorts final : public FixedPorts {
+public:
+    explicit RecordingPorts(std::shared_ptr<std::vector<PortAccess>> log, std::uint32_t answer = 0x12345678)
+        : log_(std::move(log)), answer_(answer) {}
+    std::uint32_t in(std::uint16_t port, unsigned width) override;
+    void out(std::uint16_t port, unsigned width, std::uint32_t value) override;
+
+private:
+    std::shared_ptr<std::vector<PortAccess>> log_;
+    std::uint32_t answer_;
+};
 
 class SysfsTree {
 public:
@@ -74,6 +96,10 @@ public:
     Snapshot snapshot(const std::string& name = "") const;
 
     LiveOptions options(std::unique_ptr<FixedPorts> fixed_ports) const;
+    // The live machine on this tree, the fixed ports it is asked for noted
+    // in `ports`, its notes for the user in `notes`.
+    posix::Result<std::unique_ptr<Machine>> open(std::shared_ptr<std::vector<PortAccess>> ports, std::ostream& notes,
+                                                 PhysicalAddressOf physical_address = {}) const;
 
     const std::filesystem::path& sysfs_root() const { return sysfs_; }
     const std::filesystem::path& proc_root() const { return proc_; }
@@ -99,26 +125,5 @@ private:
 //   00:1e.0 PCI-to-PCI bridge to bus 1, bound to "pcieport"
 //   01:00.0 audio device behind it, bound to "snd_hda_intel"
 void add_usual_pc(SysfsTree& tree);
-
-// Every access the fixed ports were asked for.
-struct PortAccess {
-    bool write;
-    std::uint16_t port;
-    unsigned width;
-    std::uint32_t value;
-    friend bool operator==(const PortAccess&, const PortAccess&) = default;
-};
-
-class RecordingPorts final : public FixedPorts {
-public:
-    explicit RecordingPorts(std::shared_ptr<std::vector<PortAccess>> log, std::uint32_t answer = 0x12345678)
-        : log_(std::move(log)), answer_(answer) {}
-    std::uint32_t in(std::uint16_t port, unsigned width) override;
-    void out(std::uint16_t port, unsigned width, std::uint32_t value) override;
-
-private:
-    std::shared_ptr<std::vector<PortAccess>> log_;
-    std::uint32_t answer_;
-};
 
 }  // namespace machine::linux_hw::testing
