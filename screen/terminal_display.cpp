@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -267,20 +268,66 @@ void TerminalDisplay::force_full_repaint() {
     clearok(curscr, TRUE);
 }
 
+namespace {
+
+// Holds the resize signal back while it lives (on this thread).
+class ResizeSignalHeld {
+public:
+    ResizeSignalHeld() {
+        sigset_t resize;
+        sigemptyset(&resize);
+        sigaddset(&resize, SIGWINCH);
+        pthread_sigmask(SIG_BLOCK, &resize, &before_);
+    }
+    ~ResizeSignalHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    ResizeSignalHeld(const ResizeSignalHeld&) = delete;
+    ResizeSignalHeld& operator=(const ResizeSignalHeld&) = delete;
+
+    // Sleeps until `fd` has input or a resize signal comes, with the signal
+    // let through only for the sleep itself: one that came since ncurses
+    // last looked for it ends the sleep at once.
+    void sleep_until_input_or_resize(int fd) const {
+        sigset_t during = before_;
+        sigdelset(&during, SIGWINCH);
+        pollfd p{fd, POLLIN, 0};
+        ::ppoll(&p, 1, nullptr, &during);
+    }
+
+private:
+    sigset_t before_{};
+};
+
+}  // namespace
+
 void TerminalDisplay::wait_until_large_enough() {
+    // ncurses learns of a resize from its signal handler and reports it at
+    // the start of its next read. A signal that came after that check but
+    // before the read began would leave the message up until a key was
+    // pressed; so ncurses is only ever asked for what is already there, and
+    // the wait itself is a sleep that the signal ends.
+    const ResizeSignalHeld held;
+    bool draw = true;
     while (!large_enough()) {
-        attrset(A_NORMAL);
-        erase();
-        curs_set(0);
-        mvprintw(0, 0, "The terminal is too small.");
-        mvprintw(1, 0, "It needs at least 80 columns and 25 rows;");
-        mvprintw(2, 0, "it has %d columns and %d rows.", COLS, LINES);
-        mvprintw(3, 0, "Enlarge it to go on, or press Ctrl-C to end.");
-        refresh();
+        if (draw) {
+            attrset(A_NORMAL);
+            erase();
+            curs_set(0);
+            mvprintw(0, 0, "The terminal is too small.");
+            mvprintw(1, 0, "It needs at least 80 columns and 25 rows;");
+            mvprintw(2, 0, "it has %d columns and %d rows.", COLS, LINES);
+            mvprintw(3, 0, "Enlarge it to go on, or press Ctrl-C to end.");
+            refresh();
+            draw = false;
+        }
         wint_t ch = 0;
+        timeout(0);
         const int rc = wget_wch(stdscr, &ch);
-        if (rc == ERR) end_if_input_ended();
+        timeout(-1);
         if (rc == OK && ch == 3) throw ProgramExit{1};
+        if (rc == KEY_CODE_YES && ch == KEY_RESIZE) draw = true;
+        if (rc != ERR) continue;  // other keys are dropped while the terminal is too small
+        end_if_input_ended();
+        held.sleep_until_input_or_resize(input_fd_);
     }
     erase();
     force_full_repaint();
