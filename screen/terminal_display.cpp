@@ -147,6 +147,44 @@ bool input_ended(int fd) {
     return ::ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0;
 }
 
+bool blank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
+
+// A screen as lines of plain text: the rows from the first to the last that
+// hold anything, without their trailing blanks. The code page's glyphs for
+// control bytes are written as characters, never as the bytes themselves.
+std::string plain_text_of(const TextScreen& screen, bool utf8) {
+    int first = rows;
+    int last = -1;
+    std::array<int, rows> length{};
+    for (int r = 0; r < rows; ++r) {
+        for (int c = columns; c > 0; --c) {
+            if (!blank(screen.at(r, c - 1).ch)) {
+                length[static_cast<std::size_t>(r)] = c;
+                break;
+            }
+        }
+        if (length[static_cast<std::size_t>(r)] > 0) {
+            if (first == rows) first = r;
+            last = r;
+        }
+    }
+    std::string text;
+    for (int r = first; r <= last; ++r) {
+        for (int c = 0; c < length[static_cast<std::size_t>(r)]; ++c) {
+            const std::uint8_t ch = screen.at(r, c).ch;
+            if (blank(ch)) {
+                text += ' ';
+            } else if (utf8) {
+                text += utf8_encode(cp437_to_unicode(ch));
+            } else {
+                text += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '?';
+            }
+        }
+        text += '\n';
+    }
+    return text;
+}
+
 [[noreturn]] void end_as_on_hang_up() {
     std::signal(SIGHUP, SIG_DFL);
     sigset_t hang_up;
@@ -178,6 +216,7 @@ TerminalDisplay::TerminalDisplay(const Options& options) {
     const std::string unusable = terminal_type_problem(options.term, ::fileno(output));
     if (!unusable.empty()) throw TerminalError(unusable);
     input_fd_ = ::fileno(input);
+    output_ = output;
 
     // Only the character type: numbers must keep printing the same way.
     std::setlocale(LC_CTYPE, "");
@@ -197,6 +236,9 @@ TerminalDisplay::TerminalDisplay(const Options& options) {
         throw TerminalError("cannot use the terminal type \"" + printable_terminal_type(name) + "\" (check TERM)");
     }
     set_term(term_);
+    const char* enter_alternate_screen = tigetstr("smcup");
+    has_alternate_screen_ = enter_alternate_screen != nullptr && enter_alternate_screen != reinterpret_cast<char*>(-1) &&
+                            *enter_alternate_screen != '\0';
     raw();
     noecho();
     nonl();
@@ -226,6 +268,11 @@ TerminalDisplay::~TerminalDisplay() {
     give_back_signals();
     curs_set(1);
     endwin();
+    if (keep_last_screen_ && have_screen_ && has_alternate_screen_) {
+        const std::string text = plain_text_of(last_, utf8_);
+        std::fwrite(text.data(), 1, text.size(), output_);
+        std::fflush(output_);
+    }
     delscreen(term_);
 }
 
