@@ -11,6 +11,7 @@
 #include "builder/colours.h"
 #include "builder/core/files/image_file_reader.h"
 #include "builder/core/files/image_file_save.h"
+#include "builder/device_list.h"
 #include "builder/help_categories.h"
 #include "builder/merge_with_file.h"
 #include "builder/save_file_name.h"

@@ -26,10 +26,6 @@ void save_to_file();
 // The file branch of the load: the picker, the reader and its messages.
 void load_from_file();
 
-// The "PCI Device" branch of the load: the choice of a board, the read of
-// its nvRAM and what the user is told. It belongs with the device list.
-void load_from_device();
-
 // The picker shows a file when its extension is ".BIN" or ".HEX", in any
 // case (1), and hides it otherwise (0).
 int image_file_filter(const std::string& path);
