@@ -90,7 +90,9 @@ TEST_F(PromkitTerminal, ShowsTheFrameAndEndsOnEscRestoringTheTerminal) {
     expect_colour(t, 10, 31, 4, 6);    // 31h bar on "Load Memory Image"
     expect_colour(t, 12, 31, 11, 4);   // 1Eh the S of "Save Memory Image"
     expect_colour(t, 12, 32, 14, 4);   // 1Bh the rest of it
-    expect_colour(t, 16, 31, 12, 4);   // 19h "Write to Device", unavailable
+    // The default machine carries a board, so "Write to Device" is there.
+    expect_colour(t, 16, 31, 11, 4);   // 1Eh the W of "Write to Device"
+    expect_colour(t, 16, 32, 14, 4);   // 1Bh the rest of it
     expect_colour(t, 9, 61, 7, 0);     // 07h the menu's shadow
 
     t.send_key(key::esc);

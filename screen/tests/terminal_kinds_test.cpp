@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,11 @@ TEST_F(TerminalKinds, MainMenuInItsColoursOnEveryKindOfTerminal) {
         SCOPED_TRACE(type.term);
         PtyTerminal::Options o = options(promkit);
         o.term = type.term;
+        // A PC without PCI devices, so that "Write to Device" shows its
+        // unavailable colour.
+        const auto no_devices = folder.path() / "no_devices.json";
+        std::ofstream(no_devices) << R"({"devices": []})";
+        o.env = {{"XDG_STATE_HOME", (folder.path() / "state").string()}, {"T720X_MACHINE", no_devices.string()}};
         PtyTerminal t(o);
         wait_for_first_screen(t, promkit);
         for (const MenuCell& cell : menu_cells) {
