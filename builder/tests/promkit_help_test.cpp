@@ -2,8 +2,10 @@
 // long texts page with PgDn and PgUp, and cross-references lead on.
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "builder/core/tests/sim_descriptions.h"
 #include "builder/help_categories.h"
 #include "editor_fixture.h"
 #include "kit/help_compiler.h"
@@ -26,6 +28,17 @@ const std::string plain_indicator = border + std::string(4, '\xC4');
 const std::string pgdn_indicator = border + "PgDn";
 const std::string pgup_indicator = border + "PgUp";
 const std::string both_indicator = "PgUp/PgDn";
+
+// A place where F1 is pressed: the keys from the main menu to it, the
+// category it makes current, the keys from it back to the main menu, and
+// words the opening of its text speaks of.
+struct Place {
+    const char* place;
+    Keys to;
+    int category;
+    Keys back;
+    const char* mentions;
+};
 
 class PromkitHelp : public EditorTest {
 protected:
@@ -64,6 +77,19 @@ protected:
             return text;
         };
         return lower(help_row(s, 0)).find(lower(std::move(words))) != std::string::npos;
+    }
+
+    // Runs promkit to the place, presses F1 there, and checks that the
+    // help window shows the place's own text: not a fall-back, not a
+    // message that there is none, and one that opens by naming what it is
+    // about, so that a text filed under the wrong number is found too.
+    void expect_own_text(const Place& p) {
+        SCOPED_TRACE(p.place);
+        const std::size_t first = wait_count();
+        run(then({p.to, {key::f1, key::esc}, p.back, {key::esc}}));
+        const std::size_t shown = wait_with("[ Help ]", first);
+        EXPECT_EQ(help_row(wait_screen(shown), 0), first_line(p.category));
+        EXPECT_TRUE(opens_with_mention_of(wait_screen(shown), p.mentions)) << p.mentions;
     }
 
     std::optional<kit::HelpFile> file;
@@ -113,20 +139,11 @@ TEST_F(PromkitHelp, CrossReferenceLeadsFromOneBaseAddressFieldToAnother) {
     EXPECT_TRUE(same_cells(back, wait_screen(shown - 1)));
 }
 
-// Every place shows the text of its own category, not a fall-back and not
-// a message that there is none; and each text opens by naming what it is
-// about, so that a text filed under the wrong number is found too.
-TEST_F(PromkitHelp, EveryPlaceShowsItsOwnText) {
+TEST_F(PromkitHelp, EveryMenuItemAndEditorFieldShowsItsOwnText) {
     const Keys base_address_1_memory = then({into_editor('b'), {key::of_char('1'), key::of_char('m')}});
     const Keys base_address_1_io = then({into_editor('b'), {key::of_char('1'), key::of_char('i')}});
     const Keys out_of_base_address_form = {key::esc, key::of_char('x'), key::esc};
-    const struct {
-        const char* place;
-        Keys to;
-        int category;
-        Keys back;  // to the main menu
-        const char* mentions;
-    } places[] = {
+    const Place places[] = {
         {"Load Memory Image", {}, help::load_memory_image, {}, "read from a file"},
         {"Save Memory Image", {key::down}, help::save_memory_image, {}, "keeps the image"},
         {"Edit Memory Image", {key::down, key::down}, help::edit_memory_image, {}, "editors"},
@@ -160,14 +177,7 @@ TEST_F(PromkitHelp, EveryPlaceShowsItsOwnText) {
         {"WRFIFO pin as enable to BPCLK control?", then({into_editor('s'), times(2, key::tab)}), help::wrfifo_bpclk,
          {key::esc, key::esc}, "WRFIFO"},
     };
-    for (const auto& p : places) {
-        SCOPED_TRACE(p.place);
-        const std::size_t first = wait_count();
-        run(then({p.to, {key::f1, key::esc}, p.back, {key::esc}}));
-        const std::size_t shown = wait_with("[ Help ]", first);
-        EXPECT_EQ(help_row(wait_screen(shown), 0), first_line(p.category));
-        EXPECT_TRUE(opens_with_mention_of(wait_screen(shown), p.mentions)) << p.mentions;
-    }
+    for (const Place& p : places) expect_own_text(p);
 }
 
 // The fields of "[ Edit Other Configuration Registers ]", in form order.
@@ -192,13 +202,39 @@ TEST_F(PromkitHelp, EveryConfigurationRegisterFieldShowsItsOwnText) {
         {help::expansion_rom_size, "expansion ROM"},
     };
     for (int i = 0; i < static_cast<int>(std::size(fields)); ++i) {
-        SCOPED_TRACE(fields[i].mentions);
-        const std::size_t first = wait_count();
-        run(then({into_editor('o'), times(i, key::tab), {key::f1, key::esc, key::esc}, out_of_edit_menu}));
-        const std::size_t shown = wait_with("[ Help ]", first);
-        EXPECT_EQ(help_row(wait_screen(shown), 0), first_line(fields[i].category));
-        EXPECT_TRUE(opens_with_mention_of(wait_screen(shown), fields[i].mentions));
+        expect_own_text({fields[i].mentions, then({into_editor('o'), times(i, key::tab)}), fields[i].category,
+                         {key::esc, key::esc}, fields[i].mentions});
     }
+}
+
+// Without a PCI device "Load Memory Image" goes straight to the file
+// picker, which has a text of its own.
+TEST_F(PromkitHelp, TheLoadFilePickerShowsItsOwnText) {
+    std::ofstream(folder.path() / "NVRAM.HEX") << ":00000001FF\r\n";
+    expect_own_text({"load file picker", {key::of_char('l')}, help::load_file_picker, {key::esc}, "file to load"});
+    EXPECT_TRUE(screen_has(wait_screen(wait_with("[ Help ]") - 1), "NVRAM.HEX"));
+}
+
+TEST_F(PromkitHelp, TheLoadAndSaveDialogsShowTheirOwnTexts) {
+    std::string error;
+    machine = core::testing::open_described(
+        folder.path(), core::testing::machine_with({core::testing::t720x_board("24C02")}), error);
+    ASSERT_TRUE(machine) << error;
+    std::ofstream(folder.path() / "NVRAM.HEX") << ":00000001FF\r\n";
+    const Place places[] = {
+        {"PCI Device", {key::of_char('l')}, help::load_from_device, {key::esc}, "nvRAM of a board"},
+        {"File", {key::of_char('l'), key::down}, help::load_from_file, {key::esc}, "binary file"},
+        {"load Exit Menu", {key::of_char('l'), key::end}, help::exit_menu, {key::esc}, "goes back"},
+        {"load file picker", {key::of_char('l'), key::of_char('f')}, help::load_file_picker, {key::esc},
+         "file to load"},
+        {"Save to File", {key::of_char('s')}, help::save_memory_image, {key::esc}, "keeps the image"},
+        {"Merge with File", {key::of_char('s'), key::down}, help::merge_with_file, {key::esc}, "image file"},
+        {"save Exit Menu", {key::of_char('s'), key::end}, help::exit_menu, {key::esc}, "goes back"},
+        {"Save Filename", {key::of_char('s'), key::enter}, help::save_file_name, {key::esc}, "name of the file"},
+        {"file type", {key::of_char('s'), key::enter, key::tab}, help::save_file_type, {key::esc},
+         "how the file is written"},
+    };
+    for (const Place& p : places) expect_own_text(p);
 }
 
 }  // namespace
