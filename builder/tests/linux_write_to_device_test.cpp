@@ -57,7 +57,7 @@ TEST_F(LinuxWriteToDevice, TheDeviceListShowsEveryFunctionAndNothingIsWritten) {
     EXPECT_TRUE(ports->empty());
 }
 
-TEST_F(LinuxWriteToDevice, WithoutDevMemATransferInMemorySpaceEndsWithWhatIsNeeded) {
+TEST_F(LinuxWriteToDevice, WithoutDevMemATransferSaysWhatIsNeededAndTheImageStays) {
     linux_hw::testing::TreeFunction board{
         "0000:00:05.0", linux_hw::testing::config_space(0x4B4C, 0x7200, 0xFF0000), {}, "", false};
     linux_hw::testing::put32(board.config, 0x10, 0x000D0000);
@@ -66,16 +66,20 @@ TEST_F(LinuxWriteToDevice, WithoutDevMemATransferInMemorySpaceEndsWithWhatIsNeed
     std::filesystem::remove(tree.dev_mem());
     auto m = open();
     ASSERT_TRUE(m) << "promkit starts without /dev/mem";
-    // The board, the first part, and the transfer begins.
-    keys({key::of_char('w'), key::enter, key::enter});
-    try {
-        run_promkit({}, m.get());
-        ADD_FAILURE() << "the transfer went on without /dev/mem";
-    } catch (const machine::AccessRefused& refused) {
-        EXPECT_EQ(std::string(refused.what()),
-                  "T720X_MACHINE=linux: memory below 1 MB cannot be reached: " + tree.dev_mem().string() +
-                      ": No such file or directory (it needs root, and a kernel that offers /dev/mem)");
+    // The board, the first part, and the transfer begins: the error box, the
+    // result, then Esc out of the main menu.
+    keys({key::of_char('w'), key::enter, key::enter, key::space, key::space, key::esc});
+    const core::ConfigImage image_before = core::default_image;
+    ASSERT_EQ(run_promkit({}, m.get()), 0);
+    const std::string reason = "T720X_MACHINE=linux: memory below 1 MB cannot be reached: " + tree.dev_mem().string() +
+                               ": No such file or directory (it needs root, and a kernel that offers /dev/mem)";
+    bool reason_shown = false;
+    for (std::size_t n = 0; n < wait_count(); ++n) {
+        if (screen_has(wait_screen(n), "[ Error ]") && screen_has(wait_screen(n), reason.substr(0, 40))) reason_shown = true;
     }
+    EXPECT_TRUE(reason_shown);
+    EXPECT_TRUE(screen_has(wait_screen(wait_count() - 2), "nvRAM data save FAILED!!!"));
+    EXPECT_EQ(state.ConfigImage, image_before);
     EXPECT_EQ(display.keys_left(), 0u);
 }
 
