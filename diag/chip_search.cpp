@@ -1,6 +1,7 @@
 #include "diag/chip_search.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "build_settings.h"
 #include "diag/console.h"
@@ -66,12 +67,26 @@ ChipIds ids_from_file_bytes(const std::array<std::uint8_t, id_file_length>& byte
     return {four_digits(&bytes[0]), four_digits(&bytes[5])};
 }
 
+namespace {
+
+// Only a regular file is read. O_NONBLOCK keeps the open of a FIFO of that
+// name from waiting for a writer (which would hang the program before its
+// first screen); O_NOCTTY keeps a terminal from becoming ours.
+bool read_id_bytes(int fd, std::array<std::uint8_t, id_file_length>& bytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return posix::read_all(fd, bytes.data(), bytes.size()).ok();
+}
+
+}  // namespace
+
 bool read_id_file() {
     // A file that cannot be opened is as good as none: the defaults follow.
-    const posix::Result<posix::FileDescriptor> file = posix::open_file(id_file_name, O_RDONLY);
+    const posix::Result<posix::FileDescriptor> file =
+        posix::open_file(id_file_name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!file) return false;
     std::array<std::uint8_t, id_file_length> bytes{};
-    if (!posix::read_all(file->get(), bytes.data(), bytes.size())) {
+    if (!read_id_bytes(file->get(), bytes)) {
         put_text("\r\n");
         put_text("Error reading idfile.doc.");
         put_text("\r\n");

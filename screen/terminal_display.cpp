@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -146,6 +147,44 @@ bool input_ended(int fd) {
     return ::ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0;
 }
 
+bool blank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
+
+// A screen as lines of plain text: the rows from the first to the last that
+// hold anything, without their trailing blanks. The code page's glyphs for
+// control bytes are written as characters, never as the bytes themselves.
+std::string plain_text_of(const TextScreen& screen, bool utf8) {
+    int first = rows;
+    int last = -1;
+    std::array<int, rows> length{};
+    for (int r = 0; r < rows; ++r) {
+        for (int c = columns; c > 0; --c) {
+            if (!blank(screen.at(r, c - 1).ch)) {
+                length[static_cast<std::size_t>(r)] = c;
+                break;
+            }
+        }
+        if (length[static_cast<std::size_t>(r)] > 0) {
+            if (first == rows) first = r;
+            last = r;
+        }
+    }
+    std::string text;
+    for (int r = first; r <= last; ++r) {
+        for (int c = 0; c < length[static_cast<std::size_t>(r)]; ++c) {
+            const std::uint8_t ch = screen.at(r, c).ch;
+            if (blank(ch)) {
+                text += ' ';
+            } else if (utf8) {
+                text += utf8_encode(cp437_to_unicode(ch));
+            } else {
+                text += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '?';
+            }
+        }
+        text += '\n';
+    }
+    return text;
+}
+
 [[noreturn]] void end_as_on_hang_up() {
     std::signal(SIGHUP, SIG_DFL);
     sigset_t hang_up;
@@ -177,6 +216,7 @@ TerminalDisplay::TerminalDisplay(const Options& options) {
     const std::string unusable = terminal_type_problem(options.term, ::fileno(output));
     if (!unusable.empty()) throw TerminalError(unusable);
     input_fd_ = ::fileno(input);
+    output_ = output;
 
     // Only the character type: numbers must keep printing the same way.
     std::setlocale(LC_CTYPE, "");
@@ -196,6 +236,9 @@ TerminalDisplay::TerminalDisplay(const Options& options) {
         throw TerminalError("cannot use the terminal type \"" + printable_terminal_type(name) + "\" (check TERM)");
     }
     set_term(term_);
+    const char* enter_alternate_screen = tigetstr("smcup");
+    has_alternate_screen_ = enter_alternate_screen != nullptr && enter_alternate_screen != reinterpret_cast<char*>(-1) &&
+                            *enter_alternate_screen != '\0';
     raw();
     noecho();
     nonl();
@@ -225,6 +268,11 @@ TerminalDisplay::~TerminalDisplay() {
     give_back_signals();
     curs_set(1);
     endwin();
+    if (keep_last_screen_ && have_screen_ && has_alternate_screen_) {
+        const std::string text = plain_text_of(last_, utf8_);
+        std::fwrite(text.data(), 1, text.size(), output_);
+        std::fflush(output_);
+    }
     delscreen(term_);
 }
 
@@ -267,20 +315,66 @@ void TerminalDisplay::force_full_repaint() {
     clearok(curscr, TRUE);
 }
 
+namespace {
+
+// Holds the resize signal back while it lives (on this thread).
+class ResizeSignalHeld {
+public:
+    ResizeSignalHeld() {
+        sigset_t resize;
+        sigemptyset(&resize);
+        sigaddset(&resize, SIGWINCH);
+        pthread_sigmask(SIG_BLOCK, &resize, &before_);
+    }
+    ~ResizeSignalHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    ResizeSignalHeld(const ResizeSignalHeld&) = delete;
+    ResizeSignalHeld& operator=(const ResizeSignalHeld&) = delete;
+
+    // Sleeps until `fd` has input or a resize signal comes, with the signal
+    // let through only for the sleep itself: one that came since ncurses
+    // last looked for it ends the sleep at once.
+    void sleep_until_input_or_resize(int fd) const {
+        sigset_t during = before_;
+        sigdelset(&during, SIGWINCH);
+        pollfd p{fd, POLLIN, 0};
+        ::ppoll(&p, 1, nullptr, &during);
+    }
+
+private:
+    sigset_t before_{};
+};
+
+}  // namespace
+
 void TerminalDisplay::wait_until_large_enough() {
+    // ncurses learns of a resize from its signal handler and reports it at
+    // the start of its next read. A signal that came after that check but
+    // before the read began would leave the message up until a key was
+    // pressed; so ncurses is only ever asked for what is already there, and
+    // the wait itself is a sleep that the signal ends.
+    const ResizeSignalHeld held;
+    bool draw = true;
     while (!large_enough()) {
-        attrset(A_NORMAL);
-        erase();
-        curs_set(0);
-        mvprintw(0, 0, "The terminal is too small.");
-        mvprintw(1, 0, "It needs at least 80 columns and 25 rows;");
-        mvprintw(2, 0, "it has %d columns and %d rows.", COLS, LINES);
-        mvprintw(3, 0, "Enlarge it to go on, or press Ctrl-C to end.");
-        refresh();
+        if (draw) {
+            attrset(A_NORMAL);
+            erase();
+            curs_set(0);
+            mvprintw(0, 0, "The terminal is too small.");
+            mvprintw(1, 0, "It needs at least 80 columns and 25 rows;");
+            mvprintw(2, 0, "it has %d columns and %d rows.", COLS, LINES);
+            mvprintw(3, 0, "Enlarge it to go on, or press Ctrl-C to end.");
+            refresh();
+            draw = false;
+        }
         wint_t ch = 0;
+        timeout(0);
         const int rc = wget_wch(stdscr, &ch);
-        if (rc == ERR) end_if_input_ended();
+        timeout(-1);
         if (rc == OK && ch == 3) throw ProgramExit{1};
+        if (rc == KEY_CODE_YES && ch == KEY_RESIZE) draw = true;
+        if (rc != ERR) continue;  // other keys are dropped while the terminal is too small
+        end_if_input_ended();
+        held.sleep_until_input_or_resize(input_fd_);
     }
     erase();
     force_full_repaint();

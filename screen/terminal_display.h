@@ -49,6 +49,10 @@ public:
     std::uint16_t read_key() override;
     bool key_ready() override;
     void beep() override;
+    // The last screen is written out as plain text when the display goes,
+    // after the terminal has left its full-screen mode. On a terminal
+    // without an alternate screen it simply stays where it was drawn.
+    void keep_last_screen_on_exit() override { keep_last_screen_ = true; }
 
     // Sends the whole screen again at the next present.
     void force_full_repaint();
@@ -75,6 +79,9 @@ private:
     };
     std::unique_ptr<std::FILE, CloseFile> own_terminal_;  // the controlling terminal, opened here
     int input_fd_ = -1;
+    std::FILE* output_ = nullptr;
+    bool has_alternate_screen_ = false;
+    bool keep_last_screen_ = false;
     bool utf8_ = false;
     ColourDepth depth_ = ColourDepth::none;
     // Colour pairs belong to one ncurses screen; each display makes its own.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "builder/colours.h"
+#include "builder/help_categories.h"
 #include "builder/shell.h"
 #include "kit/help.h"
 #include "kit/hot_keys.h"
@@ -142,7 +143,8 @@ int run_list_menu(ListPlace place, std::string_view title, const std::vector<Lis
                     });
     for (std::size_t i = 0; i < items.size(); ++i) {
         const int index = static_cast<int>(i);
-        kit::menu_item(index, column, items[i].text, items[i].quick_select, index);
+        // No category of their own: the field's, pushed above, stays in force.
+        kit::menu_item(index, column, items[i].text, items[i].quick_select, index, 0, {}, 0, help::none);
     }
     kit::menu_end(0, kit::menu_column, 0, 0, colour_list, colour_list_hot, colour_list, colour_list_bar);
     const int chosen = kit::menu_run();

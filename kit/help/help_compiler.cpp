@@ -1,10 +1,12 @@
 #include "kit/help_compiler.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "kit/help_file.h"
 #include "screen/cp437.h"
@@ -137,14 +139,17 @@ public:
                 category.source_lines.pop_back();
             }
         }
-        if (errors_.empty()) {
-            check_references();
-            emit();
-        }
+        // References are judged even in a source with other errors, so
+        // that one run names every line to mend.
+        check_references();
+        if (errors_.empty()) emit();
         if (!errors_.empty()) {
             std::string all;
             for (const std::string& message : compiled_.warnings) all += message + '\n';
-            for (const std::string& message : errors_) all += message + '\n';
+            // In source order, whichever check found them.
+            std::stable_sort(errors_.begin(), errors_.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (const auto& [line, message] : errors_) all += message + '\n';
             all.pop_back();
             return posix::failure(std::move(all));
         }
@@ -161,7 +166,7 @@ private:
         whole += text;
         return whole;
     }
-    void error(int line, std::string_view text) { errors_.push_back(message(line, "error", text)); }
+    void error(int line, std::string_view text) { errors_.emplace_back(line, message(line, "error", text)); }
     void warning(int line, std::string_view text) { compiled_.warnings.push_back(message(line, "warning", text)); }
 
     void take_line(int line_number, std::string_view raw) {
@@ -258,12 +263,14 @@ private:
         for (const Category& category : categories_) {
             bool in_reference = false;
             std::size_t page_references = 0;
+            int page_rows = 0;
             int page_line = category.header_line;
             for (std::size_t i = 0; i < category.lines.size(); ++i) {
                 const int source_line = category.source_lines[i];
                 if (category.lines[i] == "*P") {
-                    check_page_size(page_references, page_line);
+                    check_page_size(page_references, page_rows, page_line);
                     page_references = 0;
+                    page_rows = 0;
                     page_line = source_line;
                     continue;
                 }
@@ -273,10 +280,20 @@ private:
                 const bool was_in_reference = in_reference;
                 add_help_text_line(line_page, category.lines[i] + "\n", in_reference);
                 page_references += line_page.references.size();
+                const int columns = help_line_columns(line_page.lines.front());
+                if (columns > help_window_columns) {
+                    warning(source_line, "line is " + std::to_string(columns) +
+                                             " columns wide as shown; the help window is " +
+                                             std::to_string(help_window_columns) +
+                                             " wide, so it wraps");
+                }
+                page_rows += std::max(1, (columns + help_window_columns - 1) / help_window_columns);
                 for (const HelpCrossReference& reference : line_page.references) {
+                    // The help window would only say that it found nothing,
+                    // on the user's screen: such a reference is refused here.
                     if (!names_.contains(lower_ascii(reference.keyword))) {
-                        warning(source_line, "cross-reference \"" + reference.keyword +
-                                                 "\" names no category");
+                        error(source_line, "cross-reference \"" + reference.keyword +
+                                               "\" names no category");
                     }
                 }
                 if (in_reference && !was_in_reference) {
@@ -284,16 +301,21 @@ private:
                                          "next line shown (write \"^^\" for a caret)");
                 }
             }
-            check_page_size(page_references, page_line);
+            check_page_size(page_references, page_rows, page_line);
         }
     }
 
-    void check_page_size(std::size_t references, int page_line) {
+    void check_page_size(std::size_t references, int rows, int page_line) {
         if (references > help_page_references_max) {
             warning(page_line, "page has " + std::to_string(references) +
                                    " cross-references; only the first " +
                                    std::to_string(help_page_references_max) +
                                    " can be picked");
+        }
+        if (rows > help_page_rows) {
+            warning(page_line, "page takes " + std::to_string(rows) + " rows; the help window shows " +
+                                   std::to_string(help_page_rows) +
+                                   " before its first lines scroll out of view");
         }
     }
 
@@ -331,13 +353,44 @@ private:
 
     const HelpCompileOptions& options_;
     CompiledHelp compiled_;
-    std::vector<std::string> errors_;
+    std::vector<std::pair<int, std::string>> errors_;  // with the line each names
     std::vector<Category> categories_;
     std::map<std::int16_t, int> numbers_;
     std::map<std::string, int> names_;
 };
 
 }  // namespace
+
+int help_line_columns(std::string_view shown) {
+    // As the window's text writer moves its cursor, but on a row without end.
+    constexpr int tab_stop = 8;
+    int column = 0;
+    int widest = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        switch (shown[i]) {
+            case '\a':
+            case '\n':
+                break;
+            case '\b':
+                if (column > 0) --column;
+                break;
+            case '\t':
+                column = (column / tab_stop + 1) * tab_stop;
+                break;
+            case '\r':
+                column = 0;
+                break;
+            case '\x1b':
+                if (i + 1 < shown.size() && shown[i + 1] == 'A') i += 2;
+                break;
+            default:
+                ++column;
+                break;
+        }
+        widest = std::max(widest, column);
+    }
+    return widest;
+}
 
 posix::Result<CompiledHelp> compile_help_source(std::string_view source, const HelpCompileOptions& options) {
     return Compiler(options).run(source);

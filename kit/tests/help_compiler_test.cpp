@@ -77,7 +77,9 @@ TEST(HelpCompiler, CrossReferencesAndUnpairedCaretsReachTheReader) {
         "See ^Other^ or go ^on\n"
         "to here^ now.\n"
         "*C 2 Other\n"
-        "Back to ^main^.\n");
+        "Back to ^main^.\n"
+        "*C 3 To Here\n"
+        "Here.\n");
     ASSERT_TRUE(result) << result.error();
     const HelpFile file = HelpFile::from_bytes(result->help_file);
     bool in_reference = false;
@@ -86,10 +88,32 @@ TEST(HelpCompiler, CrossReferencesAndUnpairedCaretsReachTheReader) {
     EXPECT_EQ(page.references, (std::vector<HelpCrossReference>{{0, 4, "Other"},
                                                                       {1, 0, "to here"}}));
     EXPECT_EQ(file.find_name(page.references[0].keyword), file.find_category(2));
-    // The unpaired caret is worth a warning; so is the keyword it makes.
-    ASSERT_EQ(result->warnings.size(), 2u);
+    EXPECT_EQ(file.find_name(page.references[1].keyword), file.find_category(3));
+    // The unpaired caret is worth a warning, even where the keyword it
+    // makes happens to name a category.
+    ASSERT_EQ(result->warnings.size(), 1u);
     EXPECT_TRUE(result->warnings[0].starts_with("help.txt:2: warning: unpaired caret")) << result->warnings[0];
-    EXPECT_EQ(result->warnings[1], "help.txt:3: warning: cross-reference \"to here\" names no category");
+}
+
+TEST(HelpCompiler, WarnsOfTextTheHelpWindowCannotShowWhole) {
+    // 62 columns and 16 rows fit; a TAB counts to its stop, an escape
+    // sequence and the carets of a reference take no room.
+    const std::string fits = std::string(54, 'a') + "\tbcdef" + "\x1b" "A" "\x4f" + "^^";
+    const std::string tab_too_far = std::string(60, 'a') + "\tb";
+    std::string source = "*C 1 One\n" + fits + "\n^" + std::string(62, 'r') + "^\n";
+    for (int line = 2; line < 16; ++line) source += "line\n";
+    source += "*P\n" + tab_too_far + "\n";
+    for (int line = 1; line < 16; ++line) source += "line\n";
+    EXPECT_EQ(help_line_columns(fits.substr(0, fits.size() - 1)), 62);
+    const auto result = compile_help_source(source, options);
+    // The reference is refused, and what is only worth a warning is said
+    // first.
+    ASSERT_FALSE(result);
+    const std::string expected =
+        "help.txt:19: warning: line is 65 columns wide as shown; the help window is 62 wide, so it wraps\n"
+        "help.txt:18: warning: page takes 17 rows; the help window shows 16 before its first lines scroll out of view\n"
+        "help.txt:3: error: cross-reference \"" + std::string(62, 'r') + "\" names no category";
+    EXPECT_EQ(result.error(), expected);
 }
 
 TEST(HelpCompiler, WarnsOfAPageWithMoreReferencesThanItsTable) {
@@ -162,18 +186,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NoCp437Form", "*C 1 One\n\xE2\x82\xAC 5\n",
                     "help.txt:2: error: character U+20AC has no code page 437 form"},
         RefusedCase{"Nul", std::string("*C 1 One\na\0b\n", 13), "help.txt:2: error: line holds a NUL character"},
+        RefusedCase{"ReferenceToNoName", "*C 1 One\nSee ^One^,\nnot ^Two^.\n",
+                    "help.txt:3: error: cross-reference \"Two\" names no category"},
         // The source as a whole has no line to name.
         RefusedCase{"NoCategory", "\n\n",
                     "help.txt: error: no category: a help source begins with a line \"*C <number> <name>\""}),
     [](const testing::TestParamInfo<RefusedCase>& p) { return p.param.name; });
 
 TEST(HelpCompiler, ReportsEveryBadLine) {
-    const auto result = compile("*C 1 One\n*C 1 Two\n" + std::string(80, 'x') + "\n*C 2 one\n");
+    // A bad reference is found by a later check than the rest, and still
+    // named in its place.
+    const auto result = compile("*C 1 One\n*C 1 Two\n^Three^\n" + std::string(80, 'x') + "\n*C 2 one\n");
     ASSERT_FALSE(result);
     std::istringstream lines(result.error());
     std::vector<std::string> places;
     for (std::string line; std::getline(lines, line);) places.push_back(line.substr(0, line.find(" error: ")));
-    EXPECT_EQ(places, (std::vector<std::string>{"help.txt:2:", "help.txt:3:", "help.txt:4:"}));
+    EXPECT_EQ(places, (std::vector<std::string>{"help.txt:2:", "help.txt:3:", "help.txt:4:", "help.txt:5:"}));
 }
 
 }  // namespace

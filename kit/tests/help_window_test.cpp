@@ -11,6 +11,7 @@
 
 #include "kit/help.h"
 #include "kit/help_compiler.h"
+#include "kit/help_file.h"
 #include "kit/help/help_category.h"
 #include "kit/hot_keys.h"
 #include "kit/kit_error.h"
@@ -88,10 +89,26 @@ protected:
         paint_pattern();
     }
 
+    // The window must cope with what the compiler refuses, a reference to
+    // a name that no category has, since a help file made some other way
+    // can hold one. Those names get categories of their own at the end of
+    // the source, and the index is ended before the first of them.
     static std::string compiled(const std::string& source) {
-        auto result = kit::compile_help_source(source);
+        constexpr std::int16_t first_dangling = 9001;
+        auto result = kit::compile_help_source(source + "*C 9001 Missing\n*C 9002 there\n");
         EXPECT_TRUE(result) << result.error();
-        return result ? std::move(result->help_file) : std::string();
+        if (!result) return {};
+        std::string bytes = std::move(result->help_file);
+        for (std::size_t at = 3; at + kit::help_index_record_size <= bytes.size(); at += kit::help_index_record_size) {
+            const auto number = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                                          static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+            if (number == first_dangling) {
+                bytes.replace(at + 32, 4, 4, '\xFF');
+                return bytes;
+            }
+        }
+        ADD_FAILURE() << "no index record for the dangling names";
+        return bytes;
     }
     void install(const std::string& bytes, const std::string& name = "TEST.HLP") {
         std::ofstream(in_folder(name), std::ios::binary) << bytes;

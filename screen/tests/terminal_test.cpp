@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 
 #include "testing/pty_terminal.h"
 #include "screen/cp437.h"
@@ -90,7 +91,9 @@ TEST(Terminal, KeysArriveAsPcCodes) {
 
 TEST(Terminal, SmallTerminalGetsAMessageAndAWait) {
     PtyTerminal t(demo(20, 60));
-    ASSERT_TRUE(t.wait_for_text("Enlarge it to go on")) << t.screen_text();
+    // The message's last line, whole: the resize below then comes while the
+    // program settles into its wait, where it must not be missed.
+    ASSERT_TRUE(t.wait_for_text_at(3, 0, "Enlarge it to go on, or press Ctrl-C to end.")) << t.screen_text();
     EXPECT_TRUE(t.contains("at least 80 columns and 25 rows"));
     EXPECT_TRUE(t.contains("it has 60 columns and 20 rows."));
     EXPECT_FALSE(t.contains("Key: none"));
@@ -128,4 +131,21 @@ TEST(Terminal, RestoredAfterSigterm) {
     const auto r = t.wait_exit();
     EXPECT_EQ(r.signal, SIGTERM);
     EXPECT_TRUE(restored(t));
+}
+
+// Each resize while the message stands is taken at once, wherever in its
+// wait the program is when the signal comes: a resize right after the
+// message was drawn used to go unseen until a key was pressed.
+TEST(Terminal, SmallTerminalMessageFollowsEveryResize) {
+    PtyTerminal t(demo(20, 60));
+    ASSERT_TRUE(t.wait_for_text_at(3, 0, "Enlarge it to go on, or press Ctrl-C to end.")) << t.screen_text();
+    for (int i = 0; i < 300; ++i) {
+        const int columns = 40 + i % 30;
+        t.resize(20, columns);
+        const std::string expected = "it has " + std::to_string(columns) + " columns and 20 rows.";
+        ASSERT_TRUE(t.wait_for_text_at(2, 0, expected, std::chrono::seconds(3))) << "resize " << i << "\n"
+                                                                                  << t.screen_text();
+    }
+    t.resize(25, 80);
+    ASSERT_TRUE(wait_for_demo_screen(t)) << t.screen_text();
 }

@@ -10,6 +10,18 @@
 
 namespace kit {
 
+// What the help window shows of a page: its interior is 17 rows of 62
+// columns, and as every line ends with a line feed, a 17th line pushes the
+// first out of view.
+inline constexpr int help_window_columns = 62;
+inline constexpr int help_page_rows = 16;
+
+// How many columns a text line takes in the help window, carets resolved
+// (a line of a HelpPage): TAB goes to the next stop of 8, ESC "A" and its
+// attribute take none, backspace and CR move back. More than
+// help_window_columns means the line wraps.
+int help_line_columns(std::string_view shown);
+
 struct HelpCompileOptions {
     // Names the source in messages: "NAME:LINE: error: ...".
     std::string source_name = "help source";
