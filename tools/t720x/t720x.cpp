@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "machine/machine.h"
 #include "tools/t720x/commands.h"
 #include "tools/t720x/image_fields.h"
 
@@ -162,7 +163,14 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& out, std::ostr
         err << "t720x: " << e.what() << "\nRun \"t720x --help\", or --help after a command, for more.\n";
         return exit_usage;
     }
-    return command ? command() : exit_usage;
+    if (!command) return exit_usage;
+    try {
+        return command();
+    } catch (const machine::AccessRefused& refused) {
+        // Real hardware that will not give what a transfer needs: the
+        // command fails with the reason, as any other failure does.
+        return failed(s, refused.what());
+    }
 }
 
 }  // namespace t720x

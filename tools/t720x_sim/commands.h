@@ -21,7 +21,16 @@ struct MakeOptions {
     std::vector<std::string> bios_faults;
     std::optional<std::uint32_t> dma_buffer;
     bool clear_faults = false;  // edit: the board's and the BIOS's faults off before the new ones
+    // make: how many boards, in the slots from the default board's up.
+    // `part` and `board_faults` are for every board; a part in
+    // `board_parts` or a fault given as SLOT:VALUE is for the board in that
+    // slot alone.
+    unsigned boards = 1;
+    std::vector<std::string> board_parts;  // SLOT:PART
 };
+
+// make: the most boards a machine is made with (slots 5 to 31).
+inline constexpr unsigned max_boards = 27;
 
 // Each returns 0 on success, or 1 after writing one line to `err`.
 int make_machine(const std::filesystem::path& folder, const MakeOptions& options, std::ostream& out,

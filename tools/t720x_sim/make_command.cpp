@@ -99,11 +99,72 @@ posix::Result<> apply_make_options(MachineDescription& d, BoardDescription& boar
     return posix::success();
 }
 
+namespace {
+
+// "SLOT:VALUE" names the board in that slot; a value alone is for every
+// board. Part and fault names never hold a colon before a digit-only start.
+std::pair<std::optional<unsigned>, std::string> for_board(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > 2 ||
+        text.find_first_not_of("0123456789") != colon) {
+        return {std::nullopt, text};
+    }
+    return {static_cast<unsigned>(std::stoul(text.substr(0, colon))), text.substr(colon + 1)};
+}
+
+// The default machine with `options.boards` boards: the default board and
+// copies of it in the slots after it, each with its own nvRAM file; only
+// the first maps the add-on side, which has one place in I/O space. Then
+// every board gets the options meant for it.
+posix::Result<> make_boards(MachineDescription& d, const MakeOptions& options) {
+    if (options.boards < 1 || options.boards > max_boards) {
+        return posix::failure("--boards takes 1 to " + std::to_string(max_boards));
+    }
+    const BoardDescription first = d.boards.front();
+    for (unsigned k = 1; k < options.boards; ++k) {
+        BoardDescription board = first;
+        board.location.slot = static_cast<std::uint8_t>(first.location.slot + k);
+        board.nvram_file = default_nvram_file_name(board.location);
+        board.addon_ports = false;
+        d.boards.push_back(board);
+    }
+    auto slot_of = [&](const std::optional<unsigned>& slot) -> posix::Result<> {
+        if (!slot) return posix::success();
+        for (const BoardDescription& b : d.boards) {
+            if (b.location.slot == *slot) return posix::success();
+        }
+        return posix::failure("no board in slot " + std::to_string(*slot) + " (the boards are in slots " +
+                              std::to_string(first.location.slot) + " to " +
+                              std::to_string(first.location.slot + options.boards - 1) + ")");
+    };
+    for (BoardDescription& board : d.boards) {
+        MakeOptions own = options;
+        own.board_faults.clear();
+        if (&board != &d.boards.front()) own.addon_ports.reset();
+        own.part = options.part;
+        for (const std::string& text : options.board_parts) {
+            const auto [slot, part] = for_board(text);
+            if (!slot) return posix::failure("bad SLOT:PART \"" + text + "\"");
+            if (auto known = slot_of(slot); !known) return known;
+            if (*slot == board.location.slot) own.part = part;
+        }
+        for (const std::string& fault : options.board_faults) {
+            const auto [slot, name] = for_board(fault);
+            if (auto known = slot_of(slot); !known) return known;
+            if (!slot || *slot == board.location.slot) own.board_faults.push_back(name);
+        }
+        if (auto applied = apply_make_options(d, board, own); !applied) return applied;
+    }
+    return posix::success();
+}
+
+}  // namespace
+
 int make_machine(const std::filesystem::path& folder, const MakeOptions& options, std::ostream& out,
                  std::ostream& err) {
     MachineDescription d = default_description();
-    if (auto applied = apply_make_options(d, d.boards.front(), options); !applied) {
-        err << "t720x-sim: " << applied.error() << "\n";
+    if (auto made = make_boards(d, options); !made) {
+        err << "t720x-sim: " << made.error() << "\n";
         return 1;
     }
     const std::filesystem::path description = folder / description_file_name;

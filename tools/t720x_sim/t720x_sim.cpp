@@ -1,5 +1,6 @@
 #include "tools/t720x_sim/t720x_sim.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "machine/sim/sim_machine.h"
@@ -10,8 +11,10 @@ namespace t720x_sim {
 namespace {
 
 constexpr const char* usage =
-    "usage: t720x-sim make FOLDER [--part PART] [--no-addon] [--badr0 io|memory_below_1mb|memory]\n"
-    "                             [--fault NAME[=LIST]]... [--bios-fault NAME]... [--dma-buffer ADDRESS]\n"
+    "usage: t720x-sim make FOLDER [--boards N] [--part [SLOT:]PART]... [--no-addon]\n"
+    "                             [--badr0 io|memory_below_1mb|memory] [--fault [SLOT:]NAME[=LIST]]...\n"
+    "                             [--bios-fault NAME]... [--dma-buffer ADDRESS]\n"
+    "       (N boards in slots 5 up, the first mapping the add-on side; SLOT: for one board alone)\n"
     "       t720x-sim edit  [-m DESCRIPTION] [--slot N] [--clear-faults] [--part PART] [--addon|--no-addon]\n"
     "                             [--badr0 nvram|io|memory_below_1mb|memory] [--fault NAME[=LIST]]...\n"
     "                             [--bios-fault NAME]... [--dma-buffer ADDRESS]\n"
@@ -50,6 +53,7 @@ struct Command {
     std::optional<std::filesystem::path> description;
     std::optional<unsigned> slot;
     MakeOptions make;
+    bool boards_given = false;
 };
 
 Command parse(const std::vector<std::string>& args) {
@@ -64,7 +68,14 @@ Command parse(const std::vector<std::string>& args) {
         };
         if (a == "-m" || a == "--machine") c.description = value();
         else if (a == "--slot") c.slot = parse_number(value(), 31, "slot");
-        else if (a == "--part") c.make.part = value();
+        else if (a == "--part") {
+            const std::string& part = value();
+            if (part.find(':') != std::string::npos) c.make.board_parts.push_back(part);
+            else c.make.part = part;
+        } else if (a == "--boards") {
+            c.make.boards = parse_number(value(), max_boards, "number of boards");
+            c.boards_given = true;
+        }
         else if (a == "--no-addon") c.make.addon_ports = false;
         else if (a == "--addon") c.make.addon_ports = true;
         else if (a == "--clear-faults") c.make.clear_faults = true;
@@ -102,6 +113,11 @@ int run_t720x_sim(const std::vector<std::string>& args, std::ostream& out, std::
             throw BadUsage{"machine options belong to make and edit"};
         }
         if (make && c.make.clear_faults) throw BadUsage{"--clear-faults belongs to edit"};
+        const bool one_board = std::any_of(c.make.board_faults.begin(), c.make.board_faults.end(),
+                                           [](const std::string& f) { return f.find(':') != std::string::npos; });
+        if (!make && (c.boards_given || !c.make.board_parts.empty() || one_board)) {
+            throw BadUsage{"--boards and SLOT: settings belong to make; edit takes --slot"};
+        }
         if (make && (c.description || c.slot)) throw BadUsage{"make takes a folder, not -m or --slot"};
         const std::filesystem::path description = c.description ? *c.description : default_description();
         if (!c.description && std::getenv("T720X_MACHINE") == nullptr && !std::filesystem::exists(description)) {

@@ -192,4 +192,53 @@ TEST_F(T720xSimTool, RefusesAMachineInUseAndBadCommandLines) {
     }
 }
 
+TEST_F(T720xSimTool, MakesSeveralBoardsWithPartsAndFaultsOfTheirOwn) {
+    const ToolRun made = run({"make", folder(), "--boards", "3", "--part", "AT29C256", "--part", "7:24C02", "--fault",
+                              "6:nvram_write_protected", "--fault", "fifo_never_empty"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const auto d = machine::sim::read_description(description());
+    ASSERT_TRUE(d) << d.error();
+    ASSERT_EQ(d->boards.size(), 3u);
+    const struct {
+        unsigned slot;
+        const char* part;
+        bool write_protected;
+        bool addon;
+        std::uintmax_t size;
+    } expected[] = {{5, "AT29C256", false, true, 32768}, {6, "AT29C256", true, false, 32768}, {7, "24C02", false, false, 256}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto& b = d->boards[i];
+        SCOPED_TRACE(expected[i].slot);
+        EXPECT_EQ(b.location.slot, expected[i].slot);
+        EXPECT_EQ(b.part, expected[i].part);
+        EXPECT_EQ(b.faults.nvram_write_protected, expected[i].write_protected);
+        EXPECT_TRUE(b.faults.fifo_never_empty);
+        EXPECT_EQ(b.addon_ports, expected[i].addon) << "one board on the add-on ports";
+        EXPECT_EQ(std::filesystem::file_size(machine::sim::nvram_path(description(), b)), expected[i].size);
+    }
+    // The machine powers on with all three.
+    auto m = machine::sim::open_sim_machine(description());
+    ASSERT_TRUE(m) << m.error();
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* problem;
+    } bad[] = {
+        {{"make", folder() + "2", "--boards", "0"}, 1, "--boards takes 1 to 27"},
+        {{"make", folder() + "2", "--boards", "28"}, 2, "bad number of boards"},
+        {{"make", folder() + "2", "--boards", "2", "--part", "9:24C02"}, 1, "no board in slot 9 (the boards are in slots 5 to 6)"},
+        {{"make", folder() + "2", "--fault", "4:nvram_stuck_busy"}, 1, "no board in slot 4"},
+        {{"make", folder() + "2", "--boards", "2", "--part", "6:24C99"}, 1, "unknown nvRAM part"},
+        {{"show", "--boards", "2"}, 2, "belong to make"},
+        {{"edit", "--fault", "5:nvram_stuck_busy"}, 2, "belong to make"},
+    };
+    for (const auto& b : bad) {
+        const ToolRun r = run(b.args);
+        EXPECT_EQ(r.status, b.status) << b.problem;
+        EXPECT_NE(r.err.find(b.problem), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(folder() + "2")) << b.problem;
+    }
+}
+
 }  // namespace

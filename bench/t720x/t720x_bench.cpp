@@ -1,0 +1,131 @@
+// A production line on the simulated PC: boards written side by side
+// (t720x device write --all-boards) against one board alone.
+//
+// In simulated time: how long a batch of boards takes, how many boards a
+// minute that makes, and how many times one board's time a batch of eight
+// takes (the goal for AT29C256 parts: at most 1.25). In real time: the
+// whole t720x command on the simulator, file, machine and scan included.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "builder/core/device/board_batch_write.h"
+#include "builder/core/device/nvram_transfer.h"
+#include "builder/core/image/config_image.h"
+#include "machine/sim/sim_machine.h"
+#include "testing/temp_folder.h"
+#include "tools/t720x/t720x.h"
+
+namespace {
+
+using namespace builder::core;
+
+constexpr int first_slot = 5;
+
+std::string description_for(int boards, const std::string& part) {
+    std::string devices;
+    for (int slot = first_slot; slot < first_slot + boards; ++slot) {
+        if (!devices.empty()) devices += ",";
+        devices += R"({"kind": "t720x", "slot": )" + std::to_string(slot) + R"(, "nvram": {"part": ")" + part +
+                   R"(", "file": "board)" + std::to_string(slot) + R"(.nvram"}})";
+    }
+    return R"({"devices": [)" + devices + "]}";
+}
+
+// A machine folder with `boards` blank boards.
+std::filesystem::path make_machine(const test_support::TempFolder& temp, int boards, const std::string& part) {
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+        if (entry.path().extension() == ".nvram") std::filesystem::remove(entry.path());
+    }
+    const auto path = temp.path() / machine::sim::description_file_name;
+    std::ofstream(path) << description_for(boards, part);
+    return path;
+}
+
+std::size_t part_index(const std::string& name) {
+    for (std::size_t i = 0; i < NvramDeviceTable.size(); ++i) {
+        if (std::string(NvramDeviceTable[i].name).ends_with(name)) return i;
+    }
+    throw std::runtime_error("no part " + name);
+}
+
+// A whole part's worth of content with the default image at 40h.
+std::vector<std::uint8_t> content_for(std::uint32_t size) {
+    std::vector<std::uint8_t> c(size);
+    for (std::size_t i = 0; i < size; ++i) c[i] = static_cast<std::uint8_t>(i * 13 + (i >> 8));
+    const ImageBytes image = image_bytes(default_image);
+    std::copy(image.begin(), image.end(), c.begin() + config_image_nvram_offset);
+    return c;
+}
+
+// The simulated seconds of one batch of blank boards.
+double batch_seconds(const test_support::TempFolder& temp, int boards, const std::string& part_name,
+                     VerifyMode verify) {
+    auto m = machine::sim::open_sim_machine(make_machine(temp, boards, part_name));
+    if (!m) throw std::runtime_error(m.error());
+    const std::size_t part = part_index(part_name);
+    const auto content = content_for(NvramDeviceTable[part].size);
+    std::vector<PciDevice> devices;
+    for (int slot = first_slot; slot < first_slot + boards; ++slot) {
+        devices.push_back({0, static_cast<std::uint8_t>(slot << 3), 0x7200, 0x4B4C, 0xFF, 0x00});
+    }
+    const auto before = machine::sim::sim_status(**m)->now_ns;
+    const auto outcomes = write_boards(**m, devices, content, static_cast<std::uint32_t>(content.size()), part, verify);
+    const auto after = machine::sim::sim_status(**m)->now_ns;
+    for (const BoardOutcome& o : outcomes) {
+        if (!o.result) throw std::runtime_error(o.result.error());
+    }
+    return static_cast<double>(after - before) / 1e9;
+}
+
+// A batch in simulated time, with the batch of one of the same kind beside it.
+void batch(benchmark::State& state, const char* part, VerifyMode verify) {
+    const int boards = static_cast<int>(state.range(0));
+    test_support::TempFolder temp;
+    const double one_board = batch_seconds(temp, 1, part, verify);
+    double seconds = 0;
+    for (auto _ : state) seconds = batch_seconds(temp, boards, part, verify);
+    state.counters["simulated_s"] = seconds;
+    state.counters["boards_per_min"] = 60.0 * boards / seconds;
+    state.counters["x_one_board"] = seconds / one_board;
+}
+BENCHMARK_CAPTURE(batch, AT29C256_config, "AT29C256", VerifyMode::config)
+    ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(batch, AT29C256_full, "AT29C256", VerifyMode::full)
+    ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(batch, 24C02_config, "24C02", VerifyMode::config)
+    ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(batch, 24C02_full, "24C02", VerifyMode::full)
+    ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole command in real time: t720x device write --all-boards.
+void t720x_device_write(benchmark::State& state, const char* part, const char* verify) {
+    const int boards = static_cast<int>(state.range(0));
+    test_support::TempFolder temp;
+    const auto file = temp.path() / "image.bin";
+    const auto content = content_for(NvramDeviceTable[part_index(part)].size);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto machine = make_machine(temp, boards, part);
+        state.ResumeTiming();
+        std::ostringstream out, err;
+        const int status = t720x::run_t720x({"device", "write", file.string(), "--part", part, "--all-boards",
+                                             "--verify", verify, "--machine", machine.string()},
+                                            out, err);
+        if (status != 0) state.SkipWithError(err.str().c_str());
+    }
+    state.counters["boards"] = boards;
+}
+BENCHMARK_CAPTURE(t720x_device_write, AT29C256_full, "AT29C256", "full")
+    ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(t720x_device_write, 24C02_full, "24C02", "full")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
