@@ -260,16 +260,43 @@ struct Field {
     std::function<Check(ConfigImage&, std::string_view)> set;
 };
 
-template <typename Get, typename Put>
-Field hex_field(const char* name, int digits, Get get, Put put, Check (*check)(std::string_view) = nullptr) {
-    return {name, [=](const ConfigImage& i) { return FieldLine{name, hex_text(get(i), digits), ""}; },
-            [=](const ConfigImage& i, Json& j) { j[name] = get(i); },
+// A field of any value of its width, typed in hexadecimal.
+template <typename T>
+Field hex_field(const char* name, T ConfigImage::*member, Check (*check)(std::string_view) = nullptr) {
+    constexpr int digits = 2 * sizeof(T);
+    return {name, [=](const ConfigImage& i) { return FieldLine{name, hex_text(i.*member, digits), ""}; },
+            [=](const ConfigImage& i, Json& j) { j[name] = i.*member; },
             [=](ConfigImage& i, std::string_view text) -> Check {
                 std::uint32_t value = 0;
                 if (Check refused = check ? hex_value(text, digits, value, check) : hex_value(text, digits, value)) {
                     return refused;
                 }
-                put(i, value);
+                i.*member = static_cast<T>(value);
+                return std::nullopt;
+            }};
+}
+
+std::string meaning(const char* name) { return name ? trimmed(name) : std::string("(in no table)"); }
+
+// A field whose values a table names: shown with the name, set through
+// the form's own choice from the table.
+using Choose = std::function<posix::Result<int>(ConfigImage&, std::string_view)>;
+using Store = std::function<void(ConfigImage&, int)>;
+Field table_field(const char* name, int digits, std::uint32_t (*value)(const ConfigImage&),
+                  const char* (*name_of)(const ConfigImage&), Choose choose, Store store) {
+    auto text = [=](const ConfigImage& i) {
+        return digits == 0 ? std::to_string(value(i)) : hex_text(value(i), digits);
+    };
+    return {name, [=](const ConfigImage& i) { return FieldLine{name, text(i), meaning(name_of(i))}; },
+            [=](const ConfigImage& i, Json& j) { j[name] = table_value(value(i), name_of(i)); },
+            [=](ConfigImage& i, std::string_view typed) -> Check {
+                std::uint32_t unused = 0;
+                if (digits != 0) {
+                    if (Check refused = hex_value(typed, digits, unused)) return refused;
+                }
+                const auto chosen = choose(i, typed);
+                if (!chosen) return chosen.error();
+                store(i, *chosen);
                 return std::nullopt;
             }};
 }
@@ -289,95 +316,53 @@ Field bit_field(const char* name, std::uint8_t ConfigImage::*byte, std::uint8_t 
             }};
 }
 
-std::string meaning(const char* name) { return name ? trimmed(name) : std::string("(in no table)"); }
-
 std::vector<Field> make_fields() {
     std::vector<Field> f;
-    f.push_back(hex_field(
-        "vendor_id", 4, [](const ConfigImage& i) { return i.vendor_id; },
-        [](ConfigImage& i, std::uint32_t v) { i.vendor_id = static_cast<std::uint16_t>(v); }, check_vendor_id));
-    f.push_back(hex_field(
-        "device_id", 4, [](const ConfigImage& i) { return i.device_id; },
-        [](ConfigImage& i, std::uint32_t v) { i.device_id = static_cast<std::uint16_t>(v); }));
-    f.push_back(hex_field(
-        "revision_id", 2, [](const ConfigImage& i) { return i.revision_id; },
-        [](ConfigImage& i, std::uint32_t v) { i.revision_id = static_cast<std::uint8_t>(v); }));
-    f.push_back({"base_class",
-                 [](const ConfigImage& i) {
-                     return FieldLine{"base_class", hex_text(i.base_class, 2), meaning(class_name(i.base_class))};
-                 },
-                 [](const ConfigImage& i, Json& j) { j["base_class"] = table_value(i.base_class, class_name(i.base_class)); },
-                 [](ConfigImage& i, std::string_view text) -> Check {
-                     std::uint32_t typed = 0;
-                     if (Check refused = hex_value(text, 2, typed)) return refused;
-                     const int current = class_index(i.base_class);
-                     const auto chosen = choose_class(text, current);
-                     if (!chosen) return chosen.error();
-                     // Another class starts from its first sub-class, as
-                     // the form resets it; the same class keeps its own.
-                     if (*chosen != current) i.subclass = subclass_codes[static_cast<std::size_t>(*chosen)][0];
-                     i.base_class = class_codes[static_cast<std::size_t>(*chosen)];
-                     return std::nullopt;
-                 }});
-    f.push_back({"subclass",
-                 [](const ConfigImage& i) {
-                     return FieldLine{"subclass", hex_text(i.subclass, 2), meaning(subclass_name(i))};
-                 },
-                 [](const ConfigImage& i, Json& j) { j["subclass"] = table_value(i.subclass, subclass_name(i)); },
-                 [](ConfigImage& i, std::string_view text) -> Check {
-                     std::uint32_t typed = 0;
-                     if (Check refused = hex_value(text, 2, typed)) return refused;
-                     const int class_idx = class_index(i.base_class);
-                     const auto chosen = choose_subclass(text, class_idx, subclass_index(class_idx, i.subclass));
-                     if (!chosen) return chosen.error();
-                     i.subclass = subclass_codes[static_cast<std::size_t>(class_idx)][static_cast<std::size_t>(*chosen)];
-                     return std::nullopt;
-                 }});
-    f.push_back(hex_field(
-        "prog_if", 2, [](const ConfigImage& i) { return i.prog_if; },
-        [](ConfigImage& i, std::uint32_t v) { i.prog_if = static_cast<std::uint8_t>(v); }));
-    f.push_back(hex_field(
-        "latency_timer", 2, [](const ConfigImage& i) { return i.latency_timer; },
-        [](ConfigImage& i, std::uint32_t v) { i.latency_timer = static_cast<std::uint8_t>(v); }, check_latency));
+    f.push_back(hex_field("vendor_id", &ConfigImage::vendor_id, check_vendor_id));
+    f.push_back(hex_field("device_id", &ConfigImage::device_id));
+    f.push_back(hex_field("revision_id", &ConfigImage::revision_id));
+    f.push_back(table_field(
+        "base_class", 2, [](const ConfigImage& i) -> std::uint32_t { return i.base_class; },
+        [](const ConfigImage& i) { return class_name(i.base_class); },
+        [](ConfigImage& i, std::string_view text) { return choose_class(text, class_index(i.base_class)); },
+        [](ConfigImage& i, int chosen) {
+            // Another class starts from its first sub-class, as the form
+            // resets it; the same class keeps its own.
+            if (chosen != class_index(i.base_class)) i.subclass = subclass_codes[static_cast<std::size_t>(chosen)][0];
+            i.base_class = class_codes[static_cast<std::size_t>(chosen)];
+        }));
+    f.push_back(table_field(
+        "subclass", 2, [](const ConfigImage& i) -> std::uint32_t { return i.subclass; }, subclass_name,
+        [](ConfigImage& i, std::string_view text) {
+            const int class_idx = class_index(i.base_class);
+            return choose_subclass(text, class_idx, subclass_index(class_idx, i.subclass));
+        },
+        [](ConfigImage& i, int chosen) {
+            i.subclass = subclass_codes[static_cast<std::size_t>(class_index(i.base_class))][static_cast<std::size_t>(chosen)];
+        }));
+    f.push_back(hex_field("prog_if", &ConfigImage::prog_if));
+    f.push_back(hex_field("latency_timer", &ConfigImage::latency_timer, check_latency));
     f.push_back(bit_field("multi_function", &ConfigImage::header_type, header_multi_function, true));
     f.push_back(bit_field("bist_capable", &ConfigImage::bist, bist_capable, true));
-    f.push_back(hex_field(
-        "interrupt_line", 2, [](const ConfigImage& i) { return i.interrupt_line; },
-        [](ConfigImage& i, std::uint32_t v) { i.interrupt_line = static_cast<std::uint8_t>(v); }));
-    f.push_back({"interrupt_pin",
-                 [](const ConfigImage& i) {
-                     return FieldLine{"interrupt_pin", std::to_string(i.interrupt_pin), meaning(pin_name(i.interrupt_pin))};
-                 },
-                 [](const ConfigImage& i, Json& j) { j["interrupt_pin"] = table_value(i.interrupt_pin, pin_name(i.interrupt_pin)); },
-                 [](ConfigImage& i, std::string_view text) -> Check {
-                     // The form's field holds one decimal digit.
-                     if (text.size() != 1 || !std::isdigit(static_cast<unsigned char>(text[0]))) {
-                         return std::string(check_message::int_pin);
-                     }
-                     const auto pin = choose_int_pin(text, i.interrupt_pin);
-                     if (!pin) return pin.error();
-                     i.interrupt_pin = static_cast<std::uint8_t>(*pin);
-                     return std::nullopt;
-                 }});
-    f.push_back(hex_field(
-        "min_grant", 2, [](const ConfigImage& i) { return i.min_grant; },
-        [](ConfigImage& i, std::uint32_t v) { i.min_grant = static_cast<std::uint8_t>(v); }));
-    f.push_back(hex_field(
-        "max_latency", 2, [](const ConfigImage& i) { return i.max_latency; },
-        [](ConfigImage& i, std::uint32_t v) { i.max_latency = static_cast<std::uint8_t>(v); }));
-    f.push_back({"expansion_rom",
-                 [](const ConfigImage& i) {
-                     return FieldLine{"expansion_rom", hex_text(i.expansion_rom, 8), meaning(rom_name(i.expansion_rom))};
-                 },
-                 [](const ConfigImage& i, Json& j) { j["expansion_rom"] = table_value(i.expansion_rom, rom_name(i.expansion_rom)); },
-                 [](ConfigImage& i, std::string_view text) -> Check {
-                     std::uint32_t typed = 0;
-                     if (Check refused = hex_value(text, 8, typed)) return refused;
-                     const auto chosen = choose_rom_size(text, rom_index(i.expansion_rom));
-                     if (!chosen) return chosen.error();
-                     i.expansion_rom = rom_sizes[static_cast<std::size_t>(*chosen)];
-                     return std::nullopt;
-                 }});
+    f.push_back(hex_field("interrupt_line", &ConfigImage::interrupt_line));
+    f.push_back(table_field(
+        "interrupt_pin", 0, [](const ConfigImage& i) -> std::uint32_t { return i.interrupt_pin; },
+        [](const ConfigImage& i) { return pin_name(i.interrupt_pin); },
+        [](ConfigImage& i, std::string_view text) -> posix::Result<int> {
+            // The form's field holds one decimal digit.
+            if (text.size() != 1 || !std::isdigit(static_cast<unsigned char>(text[0]))) {
+                return posix::failure(std::string(check_message::int_pin));
+            }
+            return choose_int_pin(text, i.interrupt_pin);
+        },
+        [](ConfigImage& i, int pin) { i.interrupt_pin = static_cast<std::uint8_t>(pin); }));
+    f.push_back(hex_field("min_grant", &ConfigImage::min_grant));
+    f.push_back(hex_field("max_latency", &ConfigImage::max_latency));
+    f.push_back(table_field(
+        "expansion_rom", 8, [](const ConfigImage& i) { return i.expansion_rom; },
+        [](const ConfigImage& i) { return rom_name(i.expansion_rom); },
+        [](ConfigImage& i, std::string_view text) { return choose_rom_size(text, rom_index(i.expansion_rom)); },
+        [](ConfigImage& i, int chosen) { i.expansion_rom = rom_sizes[static_cast<std::size_t>(chosen)]; }));
     // The special options: a set bit answers "N".
     f.push_back(bit_field("bus_master_by_add_on", &ConfigImage::options, option_bus_master_by_add_on, false,
                           "Bus Master Controlled by Add-on?"));
