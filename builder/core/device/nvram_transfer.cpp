@@ -78,6 +78,20 @@ bool write_burst_bytes(machine::Machine& m, const OperationRegisters& regs, std:
     return true;
 }
 
+// Interrupts off for as long as it lives: a machine that throws in the
+// middle of a burst (real hardware refusing a port) must not leave the
+// processor without them.
+class InterruptsOff {
+public:
+    explicit InterruptsOff(machine::Machine& m) : m_(m) { m_.disable_interrupts(); }
+    ~InterruptsOff() { m_.enable_interrupts(); }
+    InterruptsOff(const InterruptsOff&) = delete;
+    InterruptsOff& operator=(const InterruptsOff&) = delete;
+
+private:
+    machine::Machine& m_;
+};
+
 }  // namespace
 
 std::uint32_t read_base_address0(machine::Machine& m, const PciDevice& device) {
@@ -130,9 +144,8 @@ posix::Result<> write_nvram_burst(machine::Machine& m, std::uint32_t badr0, std:
     const auto regs = locate_operation_registers(badr0);
     bool written = false;
     if (regs) {
-        m.disable_interrupts();
+        const InterruptsOff burst(m);
         written = write_burst_bytes(m, *regs, start, content, position, kind, count);
-        m.enable_interrupts();
     }
     // The flash part programs the page it has been loaded with now.
     if (kind == nvram_flash) m.delay_ms(flash_page_pause_ms);
