@@ -489,7 +489,12 @@ posix::Result<MachineDescription> read_description(const std::filesystem::path& 
 posix::Result<std::filesystem::path> real_description_path(const std::filesystem::path& given) {
     std::filesystem::path candidate = given;
     struct stat st {};
-    if (::stat(given.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) candidate = given / description_file_name;
+    if (::stat(given.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        candidate = given / description_file_name;
+        if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) {
+            return posix::failure(given.string() + ": is a directory with no " + description_file_name + " in it");
+        }
+    }
     char* real = ::realpath(candidate.c_str(), nullptr);
     if (real == nullptr) {
         return posix::failure(candidate.string() + ": cannot open the machine description: " + std::strerror(errno));

@@ -73,7 +73,13 @@ TEST_F(MachineFiles, WhatIsNoRegularFileIsNamedForWhatItIs) {
         {"a missing description", [](const fs::path&) {}, "none.json", "none.json",
          std::string("cannot open the machine description: ") + std::strerror(ENOENT)},
         {"a folder without a description", [](const fs::path& f) { fs::create_directory(f / "empty"); }, "empty",
-         "empty/machine.json", std::string("cannot open the machine description: ") + std::strerror(ENOENT)},
+         "empty", "is a directory with no machine.json in it"},
+        {"a folder whose description is a dangling link",
+         [](const fs::path& f) {
+             fs::create_directory(f / "dangling");
+             fs::create_symlink("gone.json", f / "dangling" / "machine.json");
+         },
+         "dangling", "dangling/machine.json", std::string("cannot open the machine description: ") + std::strerror(ENOENT)},
         {"a link that leads nowhere", [](const fs::path& f) { fs::create_symlink("gone.json", f / "link.json"); },
          "link.json", "link.json", std::string("cannot open the machine description: ") + std::strerror(ENOENT)},
         {"links in a loop",
