@@ -94,8 +94,10 @@ inline constexpr std::size_t max_devices = 256 * 32 * 8;
 // The nvRAM files of all boards together: every place a board with a
 // 24C02, or 256 boards with the largest flash part.
 inline constexpr std::uint64_t max_nvram_bytes = 16 * 1024 * 1024;
-// A description of every place as t720x-sim writes it is about 40 MB.
-inline constexpr std::size_t max_description_bytes = 64 * 1024 * 1024;
+// The description file. A real PC's takes a few KB; every place filled
+// takes 5 MB written tersely. The bound keeps what reading a hostile file
+// costs to some hundred MB.
+inline constexpr std::size_t max_description_bytes = 16 * 1024 * 1024;
 inline constexpr std::size_t max_nvram_file_name = 255;
 
 struct MachineDescription {

@@ -67,12 +67,19 @@ MachineDescription default_description() {
 
 posix::Result<> write_machine(const std::filesystem::path& path, const MachineDescription& description,
                               const MachineLock&) {
+    // Never a description the reader would refuse: with every key written
+    // out, one with devices at most places takes more than it allows.
+    const std::string text = description_text(description);
+    if (text.size() > max_description_bytes) {
+        return posix::failure(path.string() + ": the description would take " + std::to_string(text.size()) +
+                              " bytes, more than the " + std::to_string(max_description_bytes) + " a description may");
+    }
     for (const BoardDescription& b : description.boards) {
         const NvramPartInfo* info = find_nvram_part(b.part);
         if (info == nullptr) continue;
         if (auto file = NvramFile::open(nvram_path(path, b), info->size); !file) return posix::failure(file.error());
     }
-    return write_file_atomically(path, description_text(description));
+    return write_file_atomically(path, text);
 }
 
 posix::Result<std::filesystem::path> write_default_machine(const std::filesystem::path& folder) {

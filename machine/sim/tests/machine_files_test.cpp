@@ -16,7 +16,9 @@
 #include <iterator>
 #include <vector>
 
+#include "machine/sim/default_machine.h"
 #include "machine/sim/description.h"
+#include "machine/sim/machine_lock.h"
 #include "machine/sim/tests/sim_fixture.h"
 #include "posix/seam.h"
 
@@ -149,6 +151,29 @@ TEST_F(MachineFiles, ASparsePartFileGetsItsBlocksBeforeItIsMappedOrSaysTheDiskIs
     ASSERT_TRUE(m) << m.error();
     EXPECT_GE(allocated(), 32768u);
     EXPECT_TRUE(contents(nvram()) == std::string(32768, '\0')) << "the bytes are kept";
+}
+
+TEST_F(MachineFiles, NoDescriptionIsWrittenOrReadBeyondItsBound) {
+    const fs::path json = folder() / "machine.json";
+    std::ofstream(json).close();
+    fs::resize_file(json, max_description_bytes + 1);
+    const auto read = open_sim_machine(json);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), json.string() + ": file is larger than 16777216 bytes");
+
+    // A description that would be longer: a board losing 800,000 mailbox
+    // writes, each written out on a line of its own.
+    MachineDescription long_one = default_description();
+    long_one.boards[0].location.slot = 9;
+    auto& lost = long_one.boards[0].faults.lost_mailbox_writes;
+    for (std::uint32_t n = 0; n < 800'000; ++n) lost.insert(lost.end(), 4'000'000'000u + n);
+    const auto lock = MachineLock::take(json);
+    ASSERT_TRUE(lock) << lock.error();
+    const auto written = write_machine(json, long_one, *lock);
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().find(": the description would take "), std::string::npos) << written.error();
+    EXPECT_EQ(fs::file_size(json), max_description_bytes + 1) << "the old file stays";
+    EXPECT_FALSE(fs::exists(folder() / "t720x-b0-s9.nvram")) << "nor is a part file made for it";
 }
 
 TEST_F(MachineFiles, AnEmptyPartFileIsMadeBlank) {
