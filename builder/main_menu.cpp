@@ -1,11 +1,12 @@
 #include "builder/main_menu.h"
 
-#include <string>
-#include <string_view>
 
 #include "builder/colours.h"
+#include "builder/device_transfer.h"
 #include "builder/display_image_command.h"
+#include "builder/edit_menu.h"
 #include "builder/help_categories.h"
+#include "builder/load_save.h"
 #include "builder/shell.h"
 #include "builder/state.h"
 #include "kit/help.h"
@@ -17,12 +18,6 @@
 namespace builder {
 
 namespace {
-
-// Commands whose own code is still to come say so, so that every item can
-// be reached and none fails silently.
-kit::MenuRoutine not_available_yet(std::string_view command) {
-    return [command] { wdisp_message(std::string(command) + " is not available yet"); };
-}
 
 void on_main_menu_open() {
     kit::hide_cursor();
@@ -38,13 +33,13 @@ void main_menu() {
     kit::help_push(help::main_menu);
     kit::menu_begin(8, 20, 22, 60, kit::box_single, kit::attribute_pair(colour_frame, colour_window),
                     on_main_menu_open);
-    kit::menu_item(1, 10, "Load Memory Image", 'L', item::load, 0, not_available_yet("Load Memory Image"), 0,
+    kit::menu_item(1, 10, "Load Memory Image", 'L', item::load, 0, load_memory_image, 0,
                    help::load_memory_image);
-    kit::menu_item(3, 10, "Save Memory Image", 'S', item::save, 0, not_available_yet("Save Memory Image"), 0,
+    kit::menu_item(3, 10, "Save Memory Image", 'S', item::save, 0, save_memory_image, 0,
                    help::save_memory_image);
-    kit::menu_item(5, 10, "Edit Memory Image", 'E', item::edit, 0, not_available_yet("Edit Memory Image"), 0,
+    kit::menu_item(5, 10, "Edit Memory Image", 'E', item::edit, 0, edit_menu, 0,
                    help::edit_memory_image);
-    kit::menu_item(7, 10, "Write to Device", 'W', item::write, 0, not_available_yet("Write to Device"), 0,
+    kit::menu_item(7, 10, "Write to Device", 'W', item::write, 0, write_to_device, 0,
                    help::write_to_device);
     kit::menu_item(9, 10, "Display Memory Image", 'D', item::display, 0, display_image, 0,
                    help::display_memory_image);

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "builder/command_line.h"
+#include "builder/device_list.h"
 #include "builder/main_menu.h"
 #include "builder/screen_frame.h"
 #include "builder/shell.h"
@@ -99,9 +100,7 @@ void promkit_main(screen::Display& display, machine::Machine& machine, int argc,
     state.ConfigImage = core::default_image;
     read_command_line(argc, argv);
     draw_screen_frame();
-    // The device scan fills PciDeviceTable here once device discovery is
-    // built; until then the table stays empty and "Write to Device" is
-    // unavailable.
+    scan_pci_devices();
     main_menu();
     quit_program();
 }

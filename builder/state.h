@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "builder/core/device/device_scan.h"
 #include "builder/core/image/config_image.h"
 #include "builder/core/image/nvram_content.h"
 #include "kit/video.h"
@@ -14,20 +15,10 @@
 
 namespace builder {
 
-// One PCI device found at start-up (function 0 only).
-struct PciDevice {
-    std::uint8_t bus = 0;
-    std::uint8_t device_function = 0;  // device number * 8
-    std::uint16_t device_id = 0;
-    std::uint16_t vendor_id = 0;
-    std::uint8_t base_class = 0;
-    std::uint8_t subclass = 0;
-
-    bool operator==(const PciDevice&) const = default;
-};
-
-// The scan ends the program when it confirms this many devices.
-inline constexpr int max_pci_devices = 50;
+// The devices found at start-up (function 0 only); the scan ends the
+// program when it confirms max_pci_devices of them.
+using core::max_pci_devices;
+using core::PciDevice;
 
 inline constexpr const char* default_image_file_name = "NVRAM.HEX";
 
@@ -42,7 +33,11 @@ struct State {
     std::uint16_t SelectedDevice = 0;
     // Taken before a file load or a device write, put back when it fails.
     core::ConfigImage ConfigImageBackup = core::default_image;
+    // The whole path, however long: a cut one would name another file.
     std::string ImageFileName = default_image_file_name;
+    // The load-location menu's choice, kept from one load to the next:
+    // 1 "PCI Device", 2 "File", 0 "Exit Menu".
+    int load_location = 1;
 
     // The whole screen and the cursor as they were when the program started;
     // quit_program puts them back.
@@ -52,6 +47,11 @@ struct State {
     // Kit handles of the two windows that commands hide while they run.
     int main_menu_window = 0;
     int welcome_window = 0;
+    // The Edit Menu's window, which the editors hide while they run, and the
+    // Base Address Menu's, which the base address editor hides; each is 0
+    // while its menu is not up.
+    int edit_menu_window = 0;
+    int base_address_menu_window = 0;
     // The run's display and machine, both the caller's.
     screen::Display* display = nullptr;
     machine::Machine* machine = nullptr;

@@ -1,14 +1,14 @@
 #include "diag/chip_search.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <sys/stat.h>
 
 #include "build_settings.h"
 #include "diag/console.h"
 #include "diag/pci_bios.h"
 #include "diag/state.h"
+#include "posix/file_descriptor.h"
+#include "posix/whole_io.h"
 
 namespace diag {
 
@@ -67,24 +67,26 @@ ChipIds ids_from_file_bytes(const std::array<std::uint8_t, id_file_length>& byte
     return {four_digits(&bytes[0]), four_digits(&bytes[5])};
 }
 
+namespace {
+
+// Only a regular file is read. O_NONBLOCK keeps the open of a FIFO of that
+// name from waiting for a writer (which would hang the program before its
+// first screen); O_NOCTTY keeps a terminal from becoming ours.
+bool read_id_bytes(int fd, std::array<std::uint8_t, id_file_length>& bytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return posix::read_all(fd, bytes.data(), bytes.size()).ok();
+}
+
+}  // namespace
+
 bool read_id_file() {
-    const int fd = ::open(id_file_name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    // A file that cannot be opened is as good as none: the defaults follow.
+    const posix::Result<posix::FileDescriptor> file =
+        posix::open_file(id_file_name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!file) return false;
     std::array<std::uint8_t, id_file_length> bytes{};
-    std::size_t got = 0;
-    bool failed = false;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            failed = true;
-            break;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (failed) {
+    if (!read_id_bytes(file->get(), bytes)) {
         put_text("\r\n");
         put_text("Error reading idfile.doc.");
         put_text("\r\n");

@@ -4,30 +4,25 @@
 // truncated, so bytes past those written keep their old values.
 #include <string>
 
+#include "posix/file_descriptor.h"
+#include "posix/result.h"
+
 namespace diag {
 
 inline constexpr const char* diagnostic_log_name = "diagnos.err";
 
 class DiagnosticLog {
 public:
-    DiagnosticLog() = default;
-    ~DiagnosticLog() { close(); }
-    DiagnosticLog(const DiagnosticLog&) = delete;
-    DiagnosticLog& operator=(const DiagnosticLog&) = delete;
-    DiagnosticLog(DiagnosticLog&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    DiagnosticLog& operator=(DiagnosticLog&& other) noexcept;
-
     // Opens `name` for reading and writing at its first byte, creating it
-    // when it does not exist. False when it can be neither.
-    bool open(const std::string& name);
-    bool is_open() const { return fd_ >= 0; }
-    // Writes CR LF at the current position; false when nothing could be
-    // written (also when the log is not open).
-    bool write_empty_line();
-    void close();
+    // when it does not exist; the message says why it can be neither.
+    posix::Result<> open(const std::string& name);
+    // Writes CR LF at the current position. A log that is not open takes
+    // nothing and says so.
+    posix::Result<> write_empty_line();
+    void close() { fd_ = posix::FileDescriptor(); }
 
 private:
-    int fd_ = -1;
+    posix::FileDescriptor fd_;
 };
 
 }  // namespace diag

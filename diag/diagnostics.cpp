@@ -40,7 +40,9 @@ void run_diagnostics() {
     state.diagnostics = DiagnosticRun{};
     DiagnosticRun& run = state.diagnostics;
     const LogCloser closer;
-    run.log.open(diagnostic_log_name);
+    // A log that can be neither opened nor made is told of at the first
+    // error it cannot take; the run goes on without it.
+    static_cast<void>(run.log.open(diagnostic_log_name));
 
     reset_mailbox_flags();
     omb_test_1();

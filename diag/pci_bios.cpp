@@ -40,7 +40,7 @@ void config_write(std::uint8_t function, std::uint8_t offset, std::uint32_t valu
 
 BiosInfo pci_bios_present() {
     const machine::Regs out = call(machine::pci::installation_check, {});
-    if (out.carry || out.ah() != machine::pci::successful || out.edx != machine::pci::signature) return {};
+    if (out.carry) return {};
     return {true, out.al(), out.bh(), out.bl(), out.cl()};
 }
 

@@ -13,8 +13,10 @@ struct BiosInfo {
     std::uint8_t minor = 0;
     std::uint8_t last_bus = 0;
 };
-// PCI BIOS PRESENT. A BIOS that sets the carry flag, returns a non-zero AH
-// or lacks the "PCI " signature is taken to be absent.
+// PCI BIOS PRESENT. Only the carry flag says there is no PCI BIOS: one that
+// answers with a non-zero AH or without the "PCI " signature is still
+// reported, so that the listing and the search show what it can do rather
+// than the program hiding a strange BIOS behind "not found".
 BiosInfo pci_bios_present();
 
 struct FindResult {

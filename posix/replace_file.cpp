@@ -85,6 +85,9 @@ fs::path backup_name(const fs::path& file, std::string_view extension) {
 Result<> backup_file(const fs::path& file, std::string_view extension) {
     const fs::path backup = backup_name(file, extension);
     struct stat st {};
+    // With nothing to back up, the backup that exists is the only copy left:
+    // it stays.
+    if (::lstat(file.c_str(), &st) != 0) return failure(system_message(file, errno));
     if (::lstat(backup.c_str(), &st) == 0) {
         // Only a file of ours is deleted; a directory or a device of that
         // name stays, and the backup cannot be made.

@@ -38,7 +38,8 @@ Result<TemporaryFile> create_temporary_beside(const std::filesystem::path& targe
 std::filesystem::path backup_name(const std::filesystem::path& file, std::string_view extension = ".BAK");
 
 // Keeps one backup generation: an older backup is deleted, then the file is
-// renamed to its backup name. Fails when the file does not exist.
+// renamed to its backup name. Fails, leaving an older backup alone, when the
+// file does not exist.
 Result<> backup_file(const std::filesystem::path& file, std::string_view extension = ".BAK");
 
 enum class ReplaceStep { resolve, create_temporary, write, backup, rename };

@@ -21,6 +21,11 @@ public:
     virtual void discard_typed_ahead() {
         while (key_ready()) read_key();
     }
+    // Asks that the screen last presented stay on the terminal, as plain
+    // text, once the program has ended and the terminal has been given back:
+    // for an end whose last screen says why the program stopped. A display
+    // with nowhere to leave it does nothing.
+    virtual void keep_last_screen_on_exit() {}
 };
 
 }  // namespace screen

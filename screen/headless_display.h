@@ -34,6 +34,9 @@ public:
     void beep() override { ++beeps_; }
     // A script's keys answer the waits in turn: none was typed ahead.
     void discard_typed_ahead() override {}
+    void keep_last_screen_on_exit() override { last_screen_kept_ = true; }
+    // Whether the program asked for its last screen to stay after it ended.
+    bool last_screen_kept() const { return last_screen_kept_; }
 
     // The screen as last presented.
     const TextScreen& last() const { return last_; }
@@ -51,6 +54,7 @@ private:
     bool recording_ = false;
     std::size_t presents_ = 0;
     unsigned beeps_ = 0;
+    bool last_screen_kept_ = false;
 };
 
 }  // namespace screen

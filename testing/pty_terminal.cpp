@@ -61,45 +61,75 @@ const VTermScreenCallbacks callbacks = screen_callbacks();
 
 }  // namespace
 
+namespace {
+
+// What the program's environment and arguments need, prepared before a fork.
+struct Launch {
+    std::vector<std::string> env_strings;
+    std::vector<std::string> args;
+    std::vector<char*> envp;
+    std::vector<char*> argv;
+
+    explicit Launch(const PtyTerminal::Options& options) : args(options.argv) {
+        if (options.argv.empty()) throw std::invalid_argument("no program to run");
+        for (char** e = environ; *e != nullptr; ++e) {
+            std::string s = *e;
+            const std::string name = s.substr(0, s.find('='));
+            if (name == "TERM" || name == "LANG" || name.rfind("LC_", 0) == 0 || name == "LINES" ||
+                name == "COLUMNS") {
+                continue;
+            }
+            bool overridden = false;
+            for (const auto& [k, v] : options.env) overridden = overridden || k == name;
+            if (!overridden) env_strings.push_back(s);
+        }
+        if (!options.term.empty()) env_strings.push_back("TERM=" + options.term);
+        env_strings.push_back("LANG=C");
+        for (const auto& [k, v] : options.env) {
+            if (!v.empty()) env_strings.push_back(k + "=" + v);
+        }
+        for (auto& s : env_strings) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+    }
+
+    static void redirect_to_null(int target, int mode) {
+        const int fd = ::open("/dev/null", mode);
+        if (fd < 0 || dup2(fd, target) < 0) _exit(126);
+        if (fd != target) ::close(fd);
+    }
+
+    // In the child, after the fork: only calls that are safe there.
+    [[noreturn]] void exec(const PtyTerminal::Options& options) {
+        if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+        if (options.input_from_null) redirect_to_null(STDIN_FILENO, O_RDONLY);
+        if (options.output_to_null) redirect_to_null(STDOUT_FILENO, O_WRONLY);
+        if (options.ignore_hang_up) ::signal(SIGHUP, SIG_IGN);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+};
+
+ExitResult result_of(int status) {
+    ExitResult r;
+    r.exited = WIFEXITED(status);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return r;
+}
+
+}  // namespace
+
 PtyTerminal::PtyTerminal(const Options& options) : rows_(options.rows), columns_(options.columns) {
-    if (options.argv.empty()) throw std::invalid_argument("no program to run");
+    Launch launch(options);
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows_);
     ws.ws_col = static_cast<unsigned short>(columns_);
 
-    // Everything the child needs is prepared before the fork.
-    std::vector<std::string> env_strings;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string s = *e;
-        const std::string name = s.substr(0, s.find('='));
-        if (name == "TERM" || name == "LANG" || name.rfind("LC_", 0) == 0 || name == "LINES" ||
-            name == "COLUMNS") {
-            continue;
-        }
-        bool overridden = false;
-        for (const auto& [k, v] : options.env) overridden = overridden || k == name;
-        if (!overridden) env_strings.push_back(s);
-    }
-    env_strings.push_back("TERM=xterm-256color");
-    env_strings.push_back("LANG=C");
-    for (const auto& [k, v] : options.env) {
-        if (!v.empty()) env_strings.push_back(k + "=" + v);
-    }
-    std::vector<char*> envp;
-    for (auto& s : env_strings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = options.argv;
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ < 0) throw std::runtime_error("forkpty failed");
-    if (pid_ == 0) {
-        if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    if (pid_ == 0) launch.exec(options);
     // Holding the slave side open keeps its modes readable after the
     // program has ended, and keeps reads from failing with EIO.
     slave_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
@@ -126,6 +156,10 @@ PtyTerminal::~PtyTerminal() {
 }
 
 bool PtyTerminal::pump(std::chrono::milliseconds wait) {
+    if (master_ < 0) {
+        std::this_thread::sleep_for(wait);
+        return false;
+    }
     pollfd pfd{master_, POLLIN, 0};
     const int n = ::poll(&pfd, 1, static_cast<int>(wait.count()));
     if (n <= 0) return false;
@@ -214,6 +248,10 @@ bool PtyTerminal::wait_for_text(const std::string& utf8, std::chrono::millisecon
     return wait_for([&] { return contains(utf8); }, limit);
 }
 
+bool PtyTerminal::wait_for_text_at(int row, int col, const std::string& utf8, std::chrono::milliseconds limit) {
+    return wait_for([&] { return shows_at(row, col, utf8); }, limit);
+}
+
 void PtyTerminal::settle(std::chrono::milliseconds quiet) {
     while (pump(quiet)) {
     }
@@ -256,6 +294,19 @@ bool PtyTerminal::contains(const std::string& utf8) const {
     return false;
 }
 
+bool PtyTerminal::shows_at(int row, int col, const std::string& utf8) const {
+    if (row < 0 || row >= rows_ || col < 0) return false;
+    std::string cells;
+    int c = col;
+    for (const char byte : utf8) {
+        // One cell for each character: count the bytes that start one.
+        if ((static_cast<unsigned char>(byte) & 0xC0) == 0x80) continue;
+        if (c >= columns_) return false;
+        cells += screen::utf8_encode(char_at(row, c++));
+    }
+    return cells == utf8;
+}
+
 void PtyTerminal::resize(int rows, int columns) {
     rows_ = rows;
     columns_ = columns;
@@ -268,13 +319,18 @@ void PtyTerminal::resize(int rows, int columns) {
 
 void PtyTerminal::signal(int sig) { ::kill(pid_, sig); }
 
+void PtyTerminal::hang_up() {
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+    master_ = -1;
+    slave_ = -1;
+}
+
 void PtyTerminal::reap() {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         reaped_ = true;
-        result_.exited = WIFEXITED(status);
-        result_.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result_.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        result_ = result_of(status);
     }
 }
 
@@ -289,6 +345,68 @@ ExitResult PtyTerminal::wait_exit(std::chrono::milliseconds limit) {
     ExitResult r = result_;
     r.timed_out = !ended;
     return r;
+}
+
+DetachedRun run_without_terminal(const PtyTerminal::Options& options, std::chrono::milliseconds limit) {
+    Launch launch(options);
+    int out[2];
+    int err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    PtyTerminal::Options detached = options;
+    detached.input_from_null = true;
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        // A session of its own has no controlling terminal.
+        if (::setsid() < 0 || dup2(out[1], STDOUT_FILENO) < 0 || dup2(err[1], STDERR_FILENO) < 0) _exit(126);
+        launch.exec(detached);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    DetachedRun run;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* texts[2] = {&run.out, &run.err};
+    int open_pipes = 2;
+    while (open_pipes > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        if (::poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buf[4096];
+            const ssize_t r = ::read(fds[i].fd, buf, sizeof buf);
+            if (r > 0) {
+                texts[i]->append(buf, static_cast<std::size_t>(r));
+            } else if (r == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_pipes;
+            }
+        }
+    }
+    for (const pollfd& p : fds) {
+        if (p.fd >= 0) ::close(p.fd);
+    }
+    int status = 0;
+    for (;;) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            run.result = result_of(status);
+            return run;
+        }
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    run.result.timed_out = true;
+    return run;
+}
+
+bool PtyTerminal::restored() const {
+    const termios m = modes();
+    return !alternate_screen_ && cursor_visible_ && (m.c_lflag & ICANON) != 0 && (m.c_lflag & ECHO) != 0;
 }
 
 termios PtyTerminal::modes() const {

@@ -1,7 +1,8 @@
 #pragma once
 // A terminal for tests: runs a program on a pseudo-terminal, renders what it
 // writes with libvterm, and sends keys the way a terminal of type
-// xterm-256color sends them. Used to prove what a person sees.
+// xterm-256color sends them (other types the tests choose send the same for
+// the letters, Enter and Esc). Used to prove what a person sees.
 #include <termios.h>
 #include <sys/types.h>
 
@@ -38,9 +39,13 @@ public:
         int rows = 25;
         int columns = 80;
         // Added to (or, with an empty value, removed from) a plain C-locale
-        // environment with TERM=xterm-256color.
+        // environment with TERM set to `term`.
         std::vector<std::pair<std::string, std::string>> env;
+        std::string term = "xterm-256color";  // empty: TERM unset
         std::string directory;  // working directory, empty for the current one
+        bool input_from_null = false;  // standard input from /dev/null, not the terminal
+        bool output_to_null = false;   // standard output to /dev/null, not the terminal
+        bool ignore_hang_up = false;   // started with the hang-up signal ignored, as nohup does
     };
 
     explicit PtyTerminal(const Options& options);
@@ -56,12 +61,20 @@ public:
     // Reads output until `done` holds or the time is up; true when it held.
     bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
     bool wait_for_text(const std::string& utf8, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Reads output until `utf8` stands on `row` from column `col`. A text
+    // anywhere on the screen can arrive before the rows below it; waiting
+    // for the piece a screen draws last, at its place, waits for the rest.
+    bool wait_for_text_at(int row, int col, const std::string& utf8,
+                          std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Reads whatever arrives until the program has been quiet for `quiet`.
     void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(150));
 
     std::string row_text(int row) const;  // UTF-8, trailing blanks kept
     std::string screen_text() const;      // all rows, one line each
     bool contains(const std::string& utf8) const;
+    // True when the cells of `row` from column `col` hold `utf8`, one
+    // character to a cell.
+    bool shows_at(int row, int col, const std::string& utf8) const;
     char32_t char_at(int row, int col) const;
     CellColour colour_at(int row, int col) const;
     int cursor_row() const { return cursor_row_; }
@@ -72,9 +85,16 @@ public:
 
     void resize(int rows, int columns);
     void signal(int sig);
+    // The terminal goes away, as when its window is closed: the program's
+    // reads end and, unless it ignores it, it gets the hang-up signal. The
+    // screen and the modes stay as they were last seen.
+    void hang_up();
     ExitResult wait_exit(std::chrono::milliseconds limit = std::chrono::seconds(10));
     // The terminal modes the program left behind.
     termios modes() const;
+    // Whether the terminal is as a shell wants it: main screen, cursor
+    // shown, lines and echo on.
+    bool restored() const;
     pid_t pid() const { return pid_; }
 
 private:
@@ -98,5 +118,17 @@ private:
 
     friend struct PtyCallbacks;
 };
+
+struct DetachedRun {
+    ExitResult result;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// Runs the program as a background job with no terminal at all: a session
+// of its own without a controlling terminal, standard input from /dev/null,
+// its output collected. Killed when it runs past the limit.
+DetachedRun run_without_terminal(const PtyTerminal::Options& options,
+                                 std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 }  // namespace test_support

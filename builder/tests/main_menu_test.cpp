@@ -1,5 +1,5 @@
-// The main menu: the bar, the unavailable item, the commands still to come,
-// "Display Memory Image" and help on the items.
+// The main menu: the bar, the unavailable item, "Display Memory Image" and
+// help on the items.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,30 +36,6 @@ TEST_F(MainMenu, BarSkipsWriteToDeviceWithNoDevices) {
         EXPECT_EQ(bar_row(wait_screen(n)), expected[n]) << "wait " << n;
     }
     EXPECT_TRUE(attrs_are(wait_screen(9), 16, item_column, 15, 0x19));
-}
-
-TEST_F(MainMenu, CommandsStillToComeSayTheyAreNotAvailable) {
-    const struct {
-        std::uint16_t key;
-        std::string message;
-        int row;
-    } cases[] = {
-        {key::of_char('l'), "Load Memory Image is not available yet", 10},
-        {key::of_char('S'), "Save Memory Image is not available yet", 12},
-        {key::of_char('e'), "Edit Memory Image is not available yet", 14},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        const std::size_t first = wait_count();
-        keys({c.key, key::space, key::esc});
-        ASSERT_EQ(run_promkit(), 0);
-        ASSERT_EQ(wait_count(), first + 3);
-        EXPECT_TRUE(screen_has(wait_screen(first + 1), c.message));
-        EXPECT_TRUE(screen_has(wait_screen(first + 1), "Press a key"));
-        // Back in the menu with the bar on the chosen item.
-        EXPECT_FALSE(screen_has(wait_screen(first + 2), c.message));
-        EXPECT_EQ(bar_row(wait_screen(first + 2)), c.row);
-    }
 }
 
 TEST_F(MainMenu, DisplayShowsTheDefaultImageAndPutsTheMenuBack) {

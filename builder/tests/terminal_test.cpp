@@ -61,12 +61,19 @@ std::string repeat(const std::string& s, int n) {
     return out;
 }
 
+const std::string status_line = shade + "[F1]=Help" + repeat(shade, 7) + "KELD Non-Volatile Memory Builder Program  V0.5" +
+                                repeat(shade, 4) + "[Alt-X]=Quit" + shade;
+
+// The terminal gets a screen's rows from the top down, so the status line
+// on the bottom row is the last of the first screen to arrive.
+bool wait_for_main_menu(PtyTerminal& t) {
+    return t.wait_for([&] { return t.contains("[ Main Menu ]") && t.shows_at(24, 0, status_line); });
+}
+
 TEST_F(PromkitTerminal, ShowsTheFrameAndEndsOnEscRestoringTheTerminal) {
     PtyTerminal t(options());
-    ASSERT_TRUE(t.wait_for_text("[ Main Menu ]")) << t.screen_text();
-    t.settle();
-    EXPECT_EQ(t.row_text(24), shade + "[F1]=Help" + repeat(shade, 7) + "KELD Non-Volatile Memory Builder Program  V0.5" +
-                                  repeat(shade, 4) + "[Alt-X]=Quit" + shade);
+    ASSERT_TRUE(wait_for_main_menu(t)) << t.screen_text();
+    EXPECT_EQ(t.row_text(24), status_line);
     EXPECT_EQ(t.row_text(0), repeat(shade, 80));
     EXPECT_EQ(t.char_at(1, 12), U'\u250C');
     EXPECT_TRUE(t.row_text(2).find("Welcome to the Keldmont Corp's") != std::string::npos);
@@ -83,7 +90,9 @@ TEST_F(PromkitTerminal, ShowsTheFrameAndEndsOnEscRestoringTheTerminal) {
     expect_colour(t, 10, 31, 4, 6);    // 31h bar on "Load Memory Image"
     expect_colour(t, 12, 31, 11, 4);   // 1Eh the S of "Save Memory Image"
     expect_colour(t, 12, 32, 14, 4);   // 1Bh the rest of it
-    expect_colour(t, 16, 31, 12, 4);   // 19h "Write to Device", unavailable
+    // The default machine carries a board, so "Write to Device" is there.
+    expect_colour(t, 16, 31, 11, 4);   // 1Eh the W of "Write to Device"
+    expect_colour(t, 16, 32, 14, 4);   // 1Bh the rest of it
     expect_colour(t, 9, 61, 7, 0);     // 07h the menu's shadow
 
     t.send_key(key::esc);
@@ -106,7 +115,7 @@ TEST_F(PromkitTerminal, WrongArgumentPrintsTheSyntaxWithoutTakingTheTerminal) {
 
 TEST_F(PromkitTerminal, QuitQuestionOnAltX) {
     PtyTerminal t(options({"-bcm"}));
-    ASSERT_TRUE(t.wait_for_text("[ Main Menu ]")) << t.screen_text();
+    ASSERT_TRUE(wait_for_main_menu(t)) << t.screen_text();
     t.send_key(key::alt_x);
     ASSERT_TRUE(t.wait_for_text("Quit, are you sure? Y")) << t.screen_text();
     t.send_key(key::of_char('n'));
@@ -123,10 +132,14 @@ TEST_F(PromkitTerminal, QuitQuestionOnAltX) {
 
 TEST_F(PromkitTerminal, DisplayMemoryImageAndHelpBesideTheProgram) {
     PtyTerminal t(options());
-    ASSERT_TRUE(t.wait_for_text("[ Main Menu ]")) << t.screen_text();
+    ASSERT_TRUE(wait_for_main_menu(t)) << t.screen_text();
     t.send_key(key::of_char('d'));
-    // The prompt is written last.
-    ASSERT_TRUE(t.wait_for_text("Press a key")) << t.screen_text();
+    // The window's shadow reaches lowest, to row 22 beside and under it: it
+    // arrives after the prompt.
+    ASSERT_TRUE(t.wait_for([&] {
+        const auto shadow = t.colour_at(22, 57);
+        return t.shows_at(20, 35, "Press a key") && shadow.foreground == 7 && shadow.background == 0;
+    })) << t.screen_text();
     EXPECT_TRUE(t.row_text(4).find("00 00 e0 00 - 04h") != std::string::npos);
     EXPECT_TRUE(t.row_text(18).find("00 00 01 ff - 3Ch") != std::string::npos);
     t.send_key(key::alt_x);

@@ -29,7 +29,7 @@ TEST_F(BiosProbe, ReportShowsLevelLastBusMechanismAndSpecialCycles) {
         open_machine(machine_with(json::array({t720x_board(5)}),
                                   {{"hardware_mechanism", c.mechanism_bits}, {"interface_level", "2.10"}, {"last_bus", 3}}));
         fresh_state();
-        ASSERT_EQ(run_step(probe_pci_bios), -1);
+        ASSERT_EQ(run_program(probe_pci_bios), -1);
         const std::vector<std::string> expected = {
             "",
             "Searching for PCI BIOS...",
@@ -53,8 +53,8 @@ TEST_F(BiosProbe, WithoutMechanismTheListingRunsOnFromTheLastLine) {
     open_machine(machine_with(json::array({generic_device(2, 0x5A11, 0x0003, 0x03, 0x00)}),
                               {{"hardware_mechanism", "0x00"}}));
     fresh_state();
-    ASSERT_EQ(run_step(probe_pci_bios), -1);
-    ASSERT_EQ(run_step(list_pci_devices), -1);
+    ASSERT_EQ(run_program(probe_pci_bios), -1);
+    ASSERT_EQ(run_program(list_pci_devices), -1);
     const std::vector<std::string> rows = screen_rows(screen_now());
     EXPECT_EQ(rows[7], "No Configuration Mechanism Supported");
     // The block's first line goes on after the report, and its description

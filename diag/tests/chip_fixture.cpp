@@ -54,7 +54,7 @@ const screen::TextScreen& ChipTest::screen_at(std::size_t index) const {
 
 void ChipTest::prepare_chip() {
     reset_state(display, *tampering);
-    ASSERT_EQ(run_step(find_target_chip), -1);
+    ASSERT_EQ(run_program(find_target_chip), -1);
     build_port_table();
 }
 

@@ -1,7 +1,15 @@
 #include "diag/chip_search.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "build_settings.h"
 #include "diag/device_listing.h"
@@ -21,7 +29,7 @@ protected:
     // Runs the search on its own; -1 when it returned with a chip.
     int search() {
         fresh_state();
-        return run_step(find_target_chip);
+        return run_program(find_target_chip);
     }
     const TargetChip& chip() const { return state.target_chip; }
 };
@@ -95,15 +103,98 @@ TEST_F(ChipSearch, WithoutIdFileTheDefaultIdsFindTheBoardAndItsPorts) {
     }
 }
 
-TEST_F(ChipSearch, UnreadableIdFileIsReportedAndTheDefaultsUsed) {
-    open_machine(machine_with(json::array({t720x_board(5)})));
-    ASSERT_EQ(::mkdir("idfile.doc", 0755), 0);
+// Opens a FIFO for writing if, after a while, a reader is still waiting for
+// one: a program that blocks on the FIFO then goes on, and the test can
+// fail rather than hang.
+class FifoRescue {
+public:
+    explicit FifoRescue(std::filesystem::path fifo)
+        : fifo_(std::move(fifo)), thread_([this] { watch(); }) {}
+    ~FifoRescue() { stop(); }
+    // True when the reader had to be let go.
+    bool stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+        }
+        woken_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return rescued_;
+    }
+
+private:
+    void watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (woken_.wait_for(lock, std::chrono::seconds(2), [this] { return stopped_; })) return;
+        while (!stopped_) {
+            // Succeeds only while someone has the FIFO open for reading.
+            const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                rescued_ = true;
+                ::close(fd);
+            }
+            woken_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopped_; });
+        }
+    }
+
+    std::filesystem::path fifo_;
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool stopped_ = false;
+    bool rescued_ = false;
+    std::thread thread_;
+};
+
+TEST_F(ChipSearch, IdFileThatIsNotARegularFileIsReportedAndTheDefaultsUsed) {
+    enum class Kind { directory, fifo, link_to_fifo, link_to_null_device };
+    struct Case {
+        const char* name;
+        Kind kind;
+    } cases[] = {
+        {"directory", Kind::directory},
+        {"named pipe", Kind::fifo},
+        {"link to a named pipe", Kind::link_to_fifo},
+        {"link to the null device", Kind::link_to_null_device},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine.reset();
+        open_machine(machine_with(json::array({t720x_board(5)})));
+        std::filesystem::remove_all("idfile.doc");
+        std::filesystem::remove_all("pipe");
+        const std::filesystem::path fifo = c.kind == Kind::fifo ? "idfile.doc" : "pipe";
+        switch (c.kind) {
+            case Kind::directory: ASSERT_EQ(::mkdir("idfile.doc", 0755), 0); break;
+            case Kind::fifo: ASSERT_EQ(::mkfifo("idfile.doc", 0644), 0); break;
+            case Kind::link_to_fifo:
+                ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+                std::filesystem::create_symlink("pipe", "idfile.doc");
+                break;
+            case Kind::link_to_null_device: std::filesystem::create_symlink("/dev/null", "idfile.doc"); break;
+        }
+        int status = 0;
+        {
+            FifoRescue rescue(folder.path() / fifo);
+            status = search();
+            EXPECT_FALSE(rescue.stop()) << "the search waited for a writer to the named pipe";
+        }
+        ASSERT_EQ(status, -1);
+        const std::vector<std::string> rows = screen_rows(screen_now());
+        EXPECT_EQ(rows[1], "");
+        EXPECT_EQ(rows[2], "Error reading idfile.doc.");
+        EXPECT_EQ(rows[3], "Using default VID & DID for KELD PCI Linkwright...");
+        EXPECT_EQ(chip().vendor_id, settings::maker_vendor_id);
+        EXPECT_EQ(chip().devfn, devfn_of(5));
+    }
+}
+
+TEST_F(ChipSearch, IdFileReachedThroughALinkIsRead) {
+    open_machine(machine_with(json::array({t720x_board(1), generic_device(3, 0x12AB, 0x34CD, 0x02, 0x00)})));
+    write_file("ids.txt", "12AB 34CD");
+    std::filesystem::create_symlink("ids.txt", "idfile.doc");
     ASSERT_EQ(search(), -1);
-    const std::vector<std::string> rows = screen_rows(screen_now());
-    EXPECT_EQ(rows[1], "");
-    EXPECT_EQ(rows[2], "Error reading idfile.doc.");
-    EXPECT_EQ(rows[3], "Using default VID & DID for KELD PCI Linkwright...");
-    EXPECT_EQ(chip().devfn, devfn_of(5));
+    EXPECT_EQ(chip().vendor_id, 0x12AB);
+    EXPECT_EQ(chip().devfn, devfn_of(3));
 }
 
 TEST_F(ChipSearch, NotFoundAsksForOtherIdsAndSearchesForThem) {
@@ -155,9 +246,9 @@ TEST_F(ChipSearch, BadVendorIdTakesTheVendorOfTheLastListedDevice) {
     open_machine(machine_with(json::array({generic_device(0, 0x5A11, 0x0001, 0x06, 0x00), t720x_board(5)})));
     write_file("idfile.doc", "FFFF 7200");
     fresh_state();
-    ASSERT_EQ(run_step(list_pci_devices), -1);
+    ASSERT_EQ(run_program(list_pci_devices), -1);
     display.add_keys({key::of_char('a'), key::of_char('y')});
-    ASSERT_EQ(run_step(find_target_chip), -1);
+    ASSERT_EQ(run_program(find_target_chip), -1);
     EXPECT_EQ(display.keys_left(), 0u);
     EXPECT_TRUE(screen_has(screen_now(), "Bad Vendor ID!"));
     EXPECT_EQ(row_starting_with(screen_now(), "Press any key...PCI Linkwright found."),

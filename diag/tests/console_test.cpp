@@ -5,7 +5,7 @@
 #include "diag/state.h"
 #include "screen/headless_display.h"
 #include "screen/keys.h"
-#include "screen/program_exit.h"
+#include "testing/program_run.h"
 #include "unused_machine.h"
 
 namespace diag {
@@ -104,13 +104,7 @@ TEST_F(Console, SetColumnCountsFromOneAndKeepsTheRow) {
 
 TEST_F(Console, ExitProgramShowsTheLastScreenAndEndsWithStatusOne) {
     put_text("bye");
-    int status = -1;
-    try {
-        exit_program();
-    } catch (const screen::ProgramExit& end) {
-        status = end.status;
-    }
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(test_support::run_program(exit_program), 1);
     EXPECT_EQ(display.last().text(0, 0, 3), "bye");
 }
 

@@ -28,7 +28,7 @@ protected:
     std::vector<Block> list(const json& devices) {
         open_machine(machine_with(devices));
         fresh_state();
-        EXPECT_EQ(run_step(list_pci_devices), -1);
+        EXPECT_EQ(run_program(list_pci_devices), -1);
         return blocks();
     }
 
@@ -141,7 +141,7 @@ TEST_F(DeviceListing, BaseAddressShowsItsValueSpaceTypeAndSizing) {
         open_machine(machine_with(json::array({generic_device(2, 0x5A11, 0x0003, 0x03, 0x00, 0, json::array({c.bar}))})));
         const std::uint32_t value = config_dword(0, devfn_of(2), 0x10);
         fresh_state();
-        ASSERT_EQ(run_step(list_pci_devices), -1);
+        ASSERT_EQ(run_program(list_pci_devices), -1);
         char expected[80];
         std::snprintf(expected, sizeof expected, "%08X, %s, %08X", value, c.report.c_str(), c.sizing);
         const std::vector<Block> listed = blocks();
@@ -169,7 +169,7 @@ TEST_F(DeviceListing, SizingLeavesCommandRegisterAndBaseAddressAsTheyWere) {
         EXPECT_NE(before.back().badr0, 0u);
     }
     fresh_state();
-    ASSERT_EQ(run_step(list_pci_devices), -1);
+    ASSERT_EQ(run_program(list_pci_devices), -1);
     EXPECT_EQ(blocks().size(), 3u);
     for (const Before& b : before) {
         EXPECT_EQ(config_word(0, b.devfn, 0x04), b.command) << int(b.devfn);

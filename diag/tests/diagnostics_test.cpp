@@ -3,14 +3,19 @@
 #include "diag/diagnostics.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "chip_fixture.h"
 #include "diag/state.h"
+#include "posix/seam.h"
 
 namespace diag::testing {
 namespace {
@@ -50,7 +55,7 @@ protected:
                                               [&](const std::string& r) { return r.find(text) != std::string::npos; }));
     }
     std::string log_bytes() const {
-        std::ifstream in(folder / "diagnos.err", std::ios::binary);
+        std::ifstream in(folder.path() / "diagnos.err", std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
 };
@@ -58,7 +63,7 @@ protected:
 TEST_F(Diagnostics, MailboxBytesRaiseTheirOwnFlagsPassAfterPass) {
     open_default_board();
     prepare_chip();
-    ASSERT_EQ(run_step(omb_test_1), -1);
+    ASSERT_EQ(run_program(omb_test_1), -1);
     // The last pass fills the screen: each mailbox's four lines, the bytes
     // 12h, 87h, 31h and 95h building up (the top byte still 95h from the
     // pass before), and MBEF with only the flag of the byte written.
@@ -98,7 +103,7 @@ TEST_F(Diagnostics, PassingBoardShowsThreePassedAndLeavesTheChipReset) {
     EXPECT_EQ(pattern.data[2], 0x89);
     EXPECT_EQ(pattern.data[254], 0x7D);
     // An empty log is made when there is none.
-    EXPECT_TRUE(std::filesystem::exists(folder / "diagnos.err"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "diagnos.err"));
     EXPECT_EQ(log_bytes(), "");
 }
 
@@ -136,7 +141,7 @@ TEST_F(Diagnostics, FirstOmbTest2MismatchEndsThatTest) {
     // OMB3's double word, the third mailbox write.
     open_losing_mailbox_writes({3});
     prepare_chip();
-    ASSERT_EQ(run_step(omb_test_2), -1);
+    ASSERT_EQ(run_program(omb_test_2), -1);
     const std::uint32_t badr0 = state.target_chip.badr0;
     char omb2[32];
     std::snprintf(omb2, sizeof omb2, "2%08X000000F0", badr0);
@@ -176,14 +181,41 @@ TEST_F(Diagnostics, ExistingLogIsWrittenFromItsStartAndKeepsItsLength) {
     EXPECT_EQ(log_bytes(), "\r\n" + std::string(98, 'x'));
 }
 
-TEST_F(Diagnostics, LogThatCannotBeOpenedIsSaidOnceAndTheRunGoesOn) {
-    open_losing_mailbox_writes({1, 2});
-    std::filesystem::create_directory(folder / "diagnos.err");
-    ASSERT_EQ(run({key::of_char('3'), key::of_char('y'), key::of_char('y'), key::space, key::of_char('q')}), 1);
-    const screen::TextScreen& second_error = screen_at(2);
-    EXPECT_EQ(rows_holding(second_error, "Error on byte "), 2);
-    EXPECT_EQ(rows_holding(second_error, "   diagnos.err cannot be written: errors are not logged."), 1);
-    EXPECT_EQ(last_rows(screen_at(3), 4), summary(true, false, false, "02"));
+// A write to the log fails as on a full disk; every other write goes through.
+ssize_t log_on_a_full_disk(int fd, const void* data, std::size_t size) {
+    struct stat written {};
+    struct stat log {};
+    if (::fstat(fd, &written) == 0 && ::stat("diagnos.err", &log) == 0 && written.st_dev == log.st_dev &&
+        written.st_ino == log.st_ino) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, data, size);
+}
+
+TEST_F(Diagnostics, LogThatCannotBeOpenedOrWrittenIsSaidOnceAndTheRunGoesOn) {
+    struct Case {
+        const char* name;
+        bool folder_in_the_way;  // else the log opens, and its writes fail
+    };
+    for (const Case& c : {Case{"a folder of its name", true}, Case{"a full disk", false}}) {
+        SCOPED_TRACE(c.name);
+        open_losing_mailbox_writes({1, 2});
+        std::optional<posix::ScopedSeam> full_disk;
+        if (c.folder_in_the_way) {
+            std::filesystem::create_directory(folder.path() / "diagnos.err");
+        } else {
+            posix::Seam failing = posix::seam();
+            failing.write = log_on_a_full_disk;
+            full_disk.emplace(failing);
+        }
+        ASSERT_EQ(run({key::of_char('3'), key::of_char('y'), key::of_char('y'), key::space, key::of_char('q')}), 1);
+        const screen::TextScreen& second_error = screen_at(2);
+        EXPECT_EQ(rows_holding(second_error, "Error on byte "), 2);
+        EXPECT_EQ(rows_holding(second_error, "   diagnos.err cannot be written: errors are not logged."), 1);
+        EXPECT_EQ(last_rows(screen_at(3), 4), summary(true, false, false, "02"));
+        std::filesystem::remove_all(folder.path() / "diagnos.err");
+    }
 }
 
 TEST_F(Diagnostics, PatternAtLaneTwoIsReadFromFifoPortTwoAndThreeFirst) {

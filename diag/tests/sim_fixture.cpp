@@ -1,15 +1,11 @@
 #include "sim_fixture.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 
 #include "diag/pcidiag.h"
 #include "diag/state.h"
 #include "machine/sim/sim_machine.h"
-#include "screen/program_exit.h"
 
 namespace diag::testing {
 
@@ -40,23 +36,8 @@ json machine_with(json devices, json bios) {
     return description;
 }
 
-void SimTest::SetUp() {
-    old_directory = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "pcidiag-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    std::filesystem::current_path(folder);
-}
-
-void SimTest::TearDown() {
-    machine.reset();
-    std::filesystem::current_path(old_directory);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
-
 void SimTest::open_machine(const json& description) {
-    const std::filesystem::path machine_folder = folder / "machine";
+    const std::filesystem::path machine_folder = folder.path() / "machine";
     std::filesystem::create_directories(machine_folder);
     const std::filesystem::path file = machine_folder / machine::sim::description_file_name;
     std::ofstream(file) << description.dump(2);
@@ -66,7 +47,7 @@ void SimTest::open_machine(const json& description) {
 }
 
 void SimTest::open_default_machine() {
-    const auto written = machine::sim::write_default_machine(folder / "machine");
+    const auto written = machine::sim::write_default_machine(folder.path() / "machine");
     ASSERT_TRUE(written) << written.error();
     auto opened = machine::sim::open_sim_machine(*written);
     ASSERT_TRUE(opened) << opened.error();
@@ -74,18 +55,11 @@ void SimTest::open_default_machine() {
 }
 
 void SimTest::write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream(folder / name, std::ios::binary) << bytes;
+    std::ofstream(folder.path() / name, std::ios::binary) << bytes;
 }
 
 int SimTest::run_pcidiag(machine::Machine& on) {
-    try {
-        pcidiag_main(display, on);
-    } catch (const screen::ProgramExit& end) {
-        return end.status;
-    } catch (const screen::KeysExhausted& dry) {
-        ADD_FAILURE() << dry.what();
-    }
-    return -1;
+    return run_program([&] { pcidiag_main(display, on); });
 }
 
 void SimTest::fresh_state() { reset_state(display, *machine); }

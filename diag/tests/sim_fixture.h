@@ -14,12 +14,14 @@
 
 #include "machine/machine.h"
 #include "screen/headless_display.h"
-#include "screen/program_exit.h"
 #include "screen/text_screen.h"
+#include "testing/program_run.h"
+#include "testing/temp_folder.h"
 
 namespace diag::testing {
 
 using nlohmann::json;
+using test_support::run_program;
 
 // A generic PCI device of a description.
 json generic_device(int slot, std::uint16_t vendor_id, std::uint16_t device_id, std::uint8_t base_class,
@@ -44,9 +46,6 @@ public:
 
 class SimTest : public ::testing::Test {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
     // Opens the machine a description gives (written into the test folder).
     void open_machine(const json& description);
     void open_default_machine();
@@ -57,12 +56,9 @@ protected:
     int run_pcidiag() { return run_pcidiag(*machine); }
     int run_pcidiag(machine::Machine& on);
     // Makes the diagnostics' state fresh on this machine and display, for
-    // tests that call one step of the start-up on its own.
+    // tests that call one step of the start-up on its own; run_program runs
+    // such a step to wherever it ends.
     void fresh_state();
-    // Runs a step that may end the program: the status it ended with, or
-    // -1 when it returned.
-    template <typename Step>
-    int run_step(Step step);
 
     // A configuration register of a device, read through the PCI BIOS.
     std::uint32_t config_dword(std::uint8_t bus, std::uint8_t devfn, std::uint8_t offset);
@@ -71,23 +67,13 @@ protected:
     // The console's screen as it stands now.
     const screen::TextScreen& screen_now() const;
 
-    std::filesystem::path folder;
+    // The test's own folder, the current directory while the test runs. It
+    // is declared first so that it goes last, after the machine whose files
+    // lie in it.
+    test_support::CurrentFolder folder;
     std::unique_ptr<machine::Machine> machine;
     CountingDisplay display;
-
-private:
-    std::filesystem::path old_directory;
 };
-
-template <typename Step>
-int SimTest::run_step(Step step) {
-    try {
-        step();
-    } catch (const screen::ProgramExit& end) {
-        return end.status;
-    }
-    return -1;
-}
 
 // The rows of a screen, blanks at the right trimmed.
 std::vector<std::string> screen_rows(const screen::TextScreen& screen);

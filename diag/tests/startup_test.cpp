@@ -112,9 +112,8 @@ TEST_F(Startup, PageDownDoesNotPassForQuit) {
 TEST_F(Startup, MissingPciBiosEndsAfterItsMessageWithoutClearing) {
     const json faulty_bioses[] = {
         {{"present", false}},
-        {{"faults", {"wrong_signature"}}},
-        {{"faults", {"bad_status"}}},
         {{"faults", {"carry_set"}}},
+        {{"faults", {"carry_set", "wrong_signature", "bad_status"}}},
     };
     for (const json& bios : faulty_bioses) {
         SCOPED_TRACE(bios.dump());
@@ -128,6 +127,46 @@ TEST_F(Startup, MissingPciBiosEndsAfterItsMessageWithoutClearing) {
         EXPECT_EQ(rows[1], "Searching for PCI BIOS...");
         EXPECT_EQ(rows[2], "PCI BIOS not found.");
         EXPECT_EQ(rows[3], "Press any key...");
+    }
+}
+
+TEST_F(Startup, BiosWithAStrangeAnswerButNoCarryIsReportedAndStartUpGoesOn) {
+    const json strange_bioses[] = {
+        {{"faults", {"wrong_signature"}}},
+        {{"faults", {"bad_status"}}},
+        {{"faults", {"wrong_signature", "bad_status"}}},
+    };
+    for (const json& bios : strange_bioses) {
+        SCOPED_TRACE(bios.dump());
+        machine.reset();
+        display = CountingDisplay{};
+        json settings = bios;
+        settings["hardware_mechanism"] = "0x11";
+        settings["interface_level"] = "2.10";
+        open_machine(machine_with(json::array({t720x_board(5)}), settings));
+        display.record_key_waits(true);
+        display.add_keys({key::space, key::space, key::of_char('q')});
+        ASSERT_EQ(run_pcidiag(), 1);
+        EXPECT_EQ(display.keys_left(), 0u);
+
+        // The whole report, then the listing and the search as on any BIOS.
+        const screen::TextScreen& scan = wait_screen(1);
+        const std::vector<std::string> rows = screen_rows(scan);
+        const std::vector<std::string> report = {
+            "",
+            "Searching for PCI BIOS...",
+            "PCI BIOS found.",
+            "",
+            "PCI BIOS Information:",
+            "Interface Level : 02.10",
+            "Last PCI bus number : 00",
+            "Configuration Mechanism : #01",
+            "Special Cycle Supported",
+        };
+        EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 9), report) << scan.dump();
+        EXPECT_EQ(rows[9].rfind("Device Type : ", 0), 0u) << scan.dump();
+        EXPECT_GE(row_starting_with(scan, "PCI Linkwright found."), 0) << scan.dump();
+        EXPECT_TRUE(screen_has(wait_screen(2), "q. exit program")) << wait_screen(2).dump();
     }
 }
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "machine/machine.h"
+#include "testing/forwarding_machine.h"
 
 namespace diag::testing {
 
@@ -18,9 +18,9 @@ struct PortAccess {
     bool operator==(const PortAccess&) const = default;
 };
 
-class TamperingMachine : public machine::Machine {
+class TamperingMachine : public test_support::ForwardingMachine {
 public:
-    explicit TamperingMachine(machine::Machine& inner) : inner_(inner) {}
+    using ForwardingMachine::ForwardingMachine;
 
     // Given what the simulated PC answered, the value the program gets.
     std::function<std::uint32_t(const PortAccess&)> alter_read;
@@ -34,40 +34,32 @@ public:
 
     void pci_bios(machine::Regs& regs) override {
         bios_calls.push_back(regs);
-        inner_.pci_bios(regs);
+        ForwardingMachine::pci_bios(regs);
     }
-    std::uint8_t in8(std::uint16_t port) override { return static_cast<std::uint8_t>(read(port, 1, inner_.in8(port))); }
+    std::uint8_t in8(std::uint16_t port) override {
+        return static_cast<std::uint8_t>(read(port, 1, ForwardingMachine::in8(port)));
+    }
     std::uint16_t in16(std::uint16_t port) override {
-        return static_cast<std::uint16_t>(read(port, 2, inner_.in16(port)));
+        return static_cast<std::uint16_t>(read(port, 2, ForwardingMachine::in16(port)));
     }
-    std::uint32_t in32(std::uint16_t port) override { return read(port, 4, inner_.in32(port)); }
+    std::uint32_t in32(std::uint16_t port) override { return read(port, 4, ForwardingMachine::in32(port)); }
     void out8(std::uint16_t port, std::uint8_t value) override {
         writes.push_back({port, 1, value});
-        inner_.out8(port, value);
+        ForwardingMachine::out8(port, value);
     }
     void out16(std::uint16_t port, std::uint16_t value) override {
         writes.push_back({port, 2, value});
-        inner_.out16(port, value);
+        ForwardingMachine::out16(port, value);
     }
     void out32(std::uint16_t port, std::uint32_t value) override {
         writes.push_back({port, 4, value});
-        inner_.out32(port, value);
+        ForwardingMachine::out32(port, value);
     }
-    std::uint8_t peek8(std::uint32_t address) override { return inner_.peek8(address); }
-    void poke8(std::uint32_t address, std::uint8_t value) override { inner_.poke8(address, value); }
-    machine::DmaBuffer dma_buffer(std::size_t size) override { return inner_.dma_buffer(size); }
-    void disable_interrupts() override { inner_.disable_interrupts(); }
-    void enable_interrupts() override { inner_.enable_interrupts(); }
-    std::uint32_t clock_seconds() override { return inner_.clock_seconds(); }
-    void delay_ms(std::uint32_t ms) override { inner_.delay_ms(ms); }
-    std::uint32_t free_memory() override { return inner_.free_memory(); }
 
 private:
     std::uint32_t read(std::uint16_t port, unsigned width, std::uint32_t value) {
         return alter_read ? alter_read({port, width, value}) : value;
     }
-
-    machine::Machine& inner_;
 };
 
 }  // namespace diag::testing

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "kit/form.h"
-#include "kit/help_category.h"
+#include "kit/help/help_category.h"
 #include "kit/hot_keys.h"
 #include "kit/video.h"
 #include "kit/window.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "kit/help.h"
-#include "kit/help_category.h"
-#include "kit/help_engine.h"
+#include "kit/help/help_category.h"
+#include "kit/help/help_engine.h"
 #include "kit/hot_keys.h"
 #include "kit/kit_error.h"
 #include "kit/window.h"

@@ -1,11 +1,12 @@
 #include "kit/help_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "testing/temp_folder.h"
 
 namespace kit {
 
@@ -288,27 +289,44 @@ TEST(HelpFile, PageKeepsThirtyReferencesAndShowsTheRestAsText) {
     EXPECT_FALSE(in_reference);
 }
 
-TEST(HelpFile, OpensRegularFilesOnly) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("help_file_test." + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path path = folder / "PROMKIT.HLP";
+TEST(HelpFile, OpensARegularFileWhole) {
+    const test_support::TempFolder folder;
+    const std::filesystem::path path = folder.path() / "PROMKIT.HLP";
     std::ofstream(path, std::ios::binary) << help_file_bytes({{7, "Seven", "On disk.\n*E\n"}});
 
-    HelpOpenResult opened = HelpFile::open(path.string());
-    ASSERT_TRUE(opened.file) << opened.error;
-    HelpFile moved = std::move(*opened.file);
+    auto opened = HelpFile::open(path.string());
+    ASSERT_TRUE(opened) << opened.error();
+    // The file is held whole: it may go once opened.
+    std::filesystem::remove(path);
+    const HelpFile moved = std::move(*opened);
     ASSERT_TRUE(moved.find_category(7));
-    EXPECT_EQ(first_page(moved, *moved.find_category(7)).lines,
-              std::vector<std::string>{"On disk.\n"});
+    EXPECT_EQ(first_page(moved, *moved.find_category(7)).lines, std::vector<std::string>{"On disk.\n"});
+}
 
-    const HelpOpenResult missing = HelpFile::open((folder / "NONE.HLP").string());
-    EXPECT_FALSE(missing.file);
-    EXPECT_EQ(missing.error, "No such file or directory");
-    const HelpOpenResult directory = HelpFile::open(folder.string());
-    EXPECT_FALSE(directory.file);
-    EXPECT_EQ(directory.error, "not a regular file");
-    std::filesystem::remove_all(folder);
+// Nothing but a regular file of a help file's size is taken, and a FIFO
+// without a writer must not hang the help key.
+TEST(HelpFile, RefusesWhatIsNoHelpFileWithoutWaitingOnIt) {
+    const test_support::TempFolder folder;
+    const std::string base = folder.path().string();
+    ASSERT_EQ(::mkfifo((base + "/FIFO.HLP").c_str(), 0600), 0);
+    std::filesystem::create_directory(base + "/DIR.HLP");
+    std::ofstream(base + "/HUGE.HLP").close();
+    std::filesystem::resize_file(base + "/HUGE.HLP", help_file_max_size + 1);  // sparse: costs no disk
+    const struct {
+        const char* name;
+        std::string message;
+    } cases[] = {
+        {"NONE.HLP", "No such file or directory"},
+        {"FIFO.HLP", "not a regular file"},
+        {"DIR.HLP", "is a directory"},
+        {"HUGE.HLP", "file is larger than 16777216 bytes"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = base + "/" + c.name;
+        const auto opened = HelpFile::open(path);
+        EXPECT_FALSE(opened) << c.name;
+        EXPECT_EQ(opened.error(), path + ": " + c.message);
+    }
 }
 
 }  // namespace

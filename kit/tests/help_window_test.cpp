@@ -2,24 +2,24 @@
 // category it shows, its pages and indicators, cross-references, carets and
 // its messages.
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "kit/help.h"
-#include "kit/help_category.h"
+#include "kit/help_compiler.h"
+#include "kit/help_file.h"
+#include "kit/help/help_category.h"
 #include "kit/hot_keys.h"
 #include "kit/kit_error.h"
 #include "kit/prompts.h"
 #include "kit/window.h"
 #include "kit_fixture.h"
 #include "screen/keys.h"
-#include "tools/helpc/help_compiler.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -81,14 +81,6 @@ class HelpWindowTest : public KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        std::array<char, 4096> cwd{};
-        ASSERT_NE(::getcwd(cwd.data(), cwd.size()), nullptr);
-        old_folder_ = cwd.data();
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/help_window.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        ASSERT_EQ(::chdir(folder_.c_str()), 0);
         install(compiled(help_source + long_page()));
         ASSERT_EQ(kit::help_setup("TEST.HLP", key::f1, window_attr, text_attr, reference_attr, bar_attr,
                                   [this] { on_open(); }),
@@ -96,22 +88,30 @@ protected:
         // The program's own screen under the help window.
         paint_pattern();
     }
-    void TearDown() override {
-        if (!old_folder_.empty()) {
-            EXPECT_EQ(::chdir(old_folder_.c_str()), 0);
-        }
-        std::error_code ignored;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-        KitTest::TearDown();
-    }
 
+    // The window must cope with what the compiler refuses, a reference to
+    // a name that no category has, since a help file made some other way
+    // can hold one. Those names get categories of their own at the end of
+    // the source, and the index is ended before the first of them.
     static std::string compiled(const std::string& source) {
-        const helpc::CompileResult result = helpc::compile_help_source(source);
-        EXPECT_TRUE(result.ok()) << result.errors.at(0).message;
-        return result.help_file;
+        constexpr std::int16_t first_dangling = 9001;
+        auto result = kit::compile_help_source(source + "*C 9001 Missing\n*C 9002 there\n");
+        EXPECT_TRUE(result) << result.error();
+        if (!result) return {};
+        std::string bytes = std::move(result->help_file);
+        for (std::size_t at = 3; at + kit::help_index_record_size <= bytes.size(); at += kit::help_index_record_size) {
+            const auto number = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                                          static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+            if (number == first_dangling) {
+                bytes.replace(at + 32, 4, 4, '\xFF');
+                return bytes;
+            }
+        }
+        ADD_FAILURE() << "no index record for the dangling names";
+        return bytes;
     }
     void install(const std::string& bytes, const std::string& name = "TEST.HLP") {
-        std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes;
+        std::ofstream(in_folder(name), std::ios::binary) << bytes;
     }
 
     // Presses the keys inside a key wait of the program; gives the screen
@@ -139,8 +139,9 @@ protected:
 
     virtual void on_open() { opened_with = kit::active_window_handle(); }
 
-    std::string folder_;
-    std::string old_folder_;
+    std::string in_folder(const std::string& name) const { return (folder_.path() / name).string(); }
+
+    const test_support::CurrentFolder folder_;
     int opened_with = 0;
 };
 
@@ -351,6 +352,7 @@ struct FailureCase {
     int category;
     std::string help_file;  // installed as BROKEN.HLP; empty: no file there
     std::vector<std::string> shown;
+    bool fifo = false;  // a FIFO without a writer named BROKEN.HLP instead
 };
 
 TEST_F(HelpWindowTest, FailureMessagesWaitForAKeyAndCloseTheWindow) {
@@ -359,13 +361,17 @@ TEST_F(HelpWindowTest, FailureMessagesWaitForAKeyAndCloseTheWindow) {
     const std::vector<FailureCase> cases = {
         {"no category", 0, compiled(help_source), {"No help category defined.", "Press a key to continue."}},
         {"no file", 1, "", {"Help file not found:  BROKEN.HLP", "Press a key to continue."}},
+        {"a fifo", 1, "", {"Help file not found:  BROKEN.HLP", "Press a key to continue."}, true},
         {"no such number", 77, compiled(help_source), {"Help category not found:  77", "Press a key to continue."}},
         {"no index", 1, no_index, {"Help category not found:  1", "Press a key to continue."}},
     };
     const TextScreen before = scr();
     for (const FailureCase& c : cases) {
-        std::filesystem::remove(folder_ + "/BROKEN.HLP");
+        std::filesystem::remove(in_folder("BROKEN.HLP"));
         if (!c.help_file.empty()) install(c.help_file, "BROKEN.HLP");
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(in_folder("BROKEN.HLP").c_str(), 0600), 0);
+        }
         kit::help_setup("BROKEN.HLP", key::f1, window_attr, text_attr, reference_attr, bar_attr);
         kit::help_set_category(c.category);
         const auto waits = press({key::f1, key::of_char('q')});

@@ -1,17 +1,16 @@
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "kit/help_category.h"
+#include "kit/help/help_category.h"
 #include "kit/hot_keys.h"
+#include "kit/lists/pick_file_listing.h"
 #include "kit/pick_file.h"
-#include "kit/pick_file_listing.h"
 #include "kit/window.h"
 #include "kit_fixture.h"
 #include "screen/keys.h"
+#include "testing/temp_folder.h"
 
 using namespace kit;
 using kit_test::KitTest;
@@ -35,19 +34,11 @@ class PickFileTest : public KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "pick_file_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         for (const char* name : {"b.HEX", "a.hex", "C.bin", "notes.txt", "README", ".hidden.hex", "sub/inner.HEX",
                                  "Alpha/x.txt"}) {
             make_file(name);
         }
         fs::create_directory(dir + "/empty");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-        KitTest::TearDown();
     }
     void make_file(const std::string& name) {
         const fs::path p = fs::path(dir) / name;
@@ -83,7 +74,8 @@ protected:
         const std::size_t to = top.rfind(']');
         return from == std::string::npos ? "" : top.substr(from, to - from + 1);
     }
-    std::string dir;
+    const test_support::TempFolder folder;
+    const std::string dir = folder.path().string();
 };
 
 TEST_F(PickFileTest, ListsDirectoriesFirstThenOnlyTheFilesTheFilterTakes) {
@@ -164,17 +156,16 @@ TEST_F(PickFileTest, ASearchPathThatCannotBeReadGivesNothing) {
 }
 
 TEST(PickFileListing, ListsAtMostFiveHundredEntries) {
-    std::string pattern = (fs::temp_directory_path() / "pick_file_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    for (int i = 0; i < 520; ++i) std::ofstream(pattern + "/f" + std::to_string(1000 + i) + ".hex") << "x";
-    const Listing listing = list_directory(pattern, "*.*", {});
+    const test_support::TempFolder folder;
+    const std::string dir = folder.path().string();
+    for (int i = 0; i < 520; ++i) std::ofstream(dir + "/f" + std::to_string(1000 + i) + ".hex") << "x";
+    const Listing listing = list_directory(dir, "*.*", {});
     EXPECT_FALSE(listing.error);
     EXPECT_TRUE(listing.cut_short);
     ASSERT_EQ(listing.entries.size(), 500u);
     EXPECT_EQ(listing.entries[0].name, "..");
     EXPECT_EQ(listing.entries[1].name, "f1000.hex");
     EXPECT_EQ(listing.entries[499].name, "f1498.hex");
-    fs::remove_all(pattern);
 }
 
 TEST(PickFileListing, NamesMatchPatternsAsOnDos) {

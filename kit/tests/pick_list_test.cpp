@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "kit/help_category.h"
+#include "kit/help/help_category.h"
 #include "kit/hot_keys.h"
 #include "kit/pick_list.h"
 #include "kit/window.h"

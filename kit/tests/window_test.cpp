@@ -1,6 +1,6 @@
 #include <optional>
 
-#include "kit/help_category.h"
+#include "kit/help/help_category.h"
 #include "kit/window.h"
 #include "kit_fixture.h"
 

@@ -138,7 +138,14 @@ TEST_F(ReplaceFile, TemporaryNamesFollowTheCallersSchemeAndSkipTakenOnes) {
 TEST_F(ReplaceFile, BackupNameReplacesOrAddsTheExtension) {
     EXPECT_EQ(posix::backup_name("/a/b/x.hex"), fs::path("/a/b/x.BAK"));
     EXPECT_EQ(posix::backup_name("/a/b.d/noext"), fs::path("/a/b.d/noext.BAK"));
-    EXPECT_FALSE(posix::backup_file(at("missing.hex")));
+}
+
+TEST_F(ReplaceFile, BackupOfAMissingFileKeepsTheOlderBackup) {
+    std::ofstream(at("X.BAK")) << "only copy";
+    const auto r = posix::backup_file(at("X.HEX"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), at("X.HEX").string() + ": No such file or directory");
+    EXPECT_EQ(slurp(at("X.BAK")), "only copy");
 }
 
 }  // namespace

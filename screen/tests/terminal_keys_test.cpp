@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
 #include "screen/curses_wrap.h"
 #include "screen/keys.h"
 #include "screen/terminal_colours.h"
@@ -28,18 +31,71 @@ TEST(TerminalKeys, CharactersAndCursesKeys) {
 
 TEST(TerminalColours, PcOrderBecomesTerminalOrder) {
     // 1Bh: bright cyan on blue; 4Eh: yellow on red; 9Fh: blinking white on blue.
-    auto c = terminal_colour_of_attr(0x1B, 16);
+    auto c = terminal_colour_of_attr(0x1B, ColourDepth::sixteen);
     EXPECT_EQ(c.foreground, 14);
     EXPECT_EQ(c.background, 4);
-    c = terminal_colour_of_attr(0x4E, 16);
+    c = terminal_colour_of_attr(0x4E, ColourDepth::sixteen);
     EXPECT_EQ(c.foreground, 11);
     EXPECT_EQ(c.background, 1);
-    c = terminal_colour_of_attr(0x9F, 16);
+    c = terminal_colour_of_attr(0x9F, ColourDepth::sixteen);
     EXPECT_EQ(c.foreground, 15);
     EXPECT_EQ(c.background, 4);
     EXPECT_TRUE(c.blink);
     // An 8-colour terminal shows bright as bold.
-    c = terminal_colour_of_attr(0x1B, 8);
+    c = terminal_colour_of_attr(0x1B, ColourDepth::eight);
     EXPECT_EQ(c.foreground, 6);
     EXPECT_TRUE(c.bold);
+}
+
+TEST(TerminalColours, DepthFromTheTerminalsColoursAndPairs) {
+    const struct {
+        int colours, pairs;
+        ColourDepth depth;
+    } cases[] = {
+        {256, 65536, ColourDepth::sixteen}, {16, 256, ColourDepth::sixteen}, {16, 129, ColourDepth::sixteen},
+        {16, 128, ColourDepth::eight},      {16, 64, ColourDepth::eight},    {8, 64, ColourDepth::eight},
+        {8, 63, ColourDepth::none},         {8, 8, ColourDepth::none},       {-1, -1, ColourDepth::none},
+        {0, 0, ColourDepth::none},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(colour_depth_of(c.colours, c.pairs), c.depth) << c.colours << " colours, " << c.pairs << " pairs";
+    }
+}
+
+TEST(TerminalColours, EveryCombinationHasAPairOfItsOwnWithinTheTerminalsPairs) {
+    for (const ColourDepth depth : {ColourDepth::eight, ColourDepth::sixteen}) {
+        std::set<int> pairs;
+        std::set<std::pair<int, int>> combinations;
+        for (int attr = 0; attr < 0x80; ++attr) {
+            const TerminalColour c = terminal_colour_of_attr(static_cast<std::uint8_t>(attr), depth);
+            const int pair = colour_pair_of(c, depth);
+            EXPECT_GE(pair, 0);
+            EXPECT_LE(pair, highest_colour_pair(depth));
+            if (combinations.insert({c.foreground, c.background}).second) {
+                EXPECT_TRUE(pairs.insert(pair).second) << "pair " << pair << " taken twice";
+            }
+        }
+        EXPECT_EQ(pairs.size(), depth == ColourDepth::eight ? 64u : 128u);
+    }
+    // Pair 0, whose colours are assumed rather than made, is what a cleared
+    // screen and the too-small message show: light grey on black.
+    EXPECT_EQ(colour_pair_of(terminal_colour_of_attr(0x07, ColourDepth::eight), ColourDepth::eight), 0);
+}
+
+TEST(TerminalColours, WithoutColoursTheMonochromeMapping) {
+    const struct {
+        std::uint8_t attr;
+        bool reverse, bold, blink;
+    } cases[] = {
+        {0x07, false, false, false}, {0x1B, false, true, false}, {0x47, false, false, false},
+        {0x5F, false, true, false},  {0x2A, true, true, false},  {0x31, true, false, false},
+        {0x3C, true, true, false},   {0x60, true, false, false}, {0x70, true, false, false},
+        {0xF0, true, false, true},   {0x8F, false, true, true},
+    };
+    for (const auto& c : cases) {
+        const TerminalColour m = terminal_colour_of_attr(c.attr, ColourDepth::none);
+        EXPECT_EQ(m.reverse, c.reverse) << std::hex << int(c.attr);
+        EXPECT_EQ(m.bold, c.bold) << std::hex << int(c.attr);
+        EXPECT_EQ(m.blink, c.blink) << std::hex << int(c.attr);
+    }
 }

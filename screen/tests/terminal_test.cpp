@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 
 #include "testing/pty_terminal.h"
 #include "screen/cp437.h"
@@ -21,6 +22,15 @@ PtyTerminal::Options demo(int rows = 25, int columns = 80) {
     return o;
 }
 
+// The demo's screen has arrived in full: its lowest row is drawn, and the
+// cursor, placed after every cell, stands after "Key: ".
+bool wait_for_demo_screen(PtyTerminal& t) {
+    return t.wait_for([&] {
+        return t.shows_at(22, 0, "Press keys. q ends, x ends through ProgramExit.") && t.shows_at(20, 0, "Key: none") &&
+               t.cursor_row() == 20 && t.cursor_col() == 5;
+    });
+}
+
 bool restored(const PtyTerminal& t) {
     const termios m = t.modes();
     return !t.alternate_screen() && t.cursor_visible() && (m.c_lflag & ICANON) && (m.c_lflag & ECHO);
@@ -30,7 +40,7 @@ bool restored(const PtyTerminal& t) {
 
 TEST(Terminal, CodePage437CharactersAppearAsUnicode) {
     PtyTerminal t(demo());
-    ASSERT_TRUE(t.wait_for_text("Key: none")) << t.screen_text();
+    ASSERT_TRUE(wait_for_demo_screen(t)) << t.screen_text();
     // Character i of the code page sits at row 2 + i / 32, column 4 + i % 32,
     // drawn even though the environment's locale is plain C.
     for (int i = 1; i < 256; ++i) {
@@ -45,7 +55,7 @@ TEST(Terminal, CodePage437CharactersAppearAsUnicode) {
 
 TEST(Terminal, PcAttributesBecomeTerminalColours) {
     PtyTerminal t(demo());
-    ASSERT_TRUE(t.wait_for_text("Key: none"));
+    ASSERT_TRUE(wait_for_demo_screen(t)) << t.screen_text();
     const auto cyan_on_blue = t.colour_at(11, 4);  // 1Bh
     EXPECT_EQ(cyan_on_blue.foreground, 14);
     EXPECT_EQ(cyan_on_blue.background, 4);
@@ -63,7 +73,7 @@ TEST(Terminal, PcAttributesBecomeTerminalColours) {
 
 TEST(Terminal, KeysArriveAsPcCodes) {
     PtyTerminal t(demo());
-    ASSERT_TRUE(t.wait_for_text("Key: none"));
+    ASSERT_TRUE(wait_for_demo_screen(t)) << t.screen_text();
     const std::uint16_t keys[] = {key::f1,   key::f5,    key::f10,  key::alt_x, key::up,    key::down,
                                   key::left, key::right, key::home, key::end,   key::pgup,  key::pgdn,
                                   key::enter, key::ctrl_enter, key::tab, key::backspace, key::esc,
@@ -81,18 +91,20 @@ TEST(Terminal, KeysArriveAsPcCodes) {
 
 TEST(Terminal, SmallTerminalGetsAMessageAndAWait) {
     PtyTerminal t(demo(20, 60));
-    ASSERT_TRUE(t.wait_for_text("Enlarge it to go on")) << t.screen_text();
+    // The message's last line, whole: the resize below then comes while the
+    // program settles into its wait, where it must not be missed.
+    ASSERT_TRUE(t.wait_for_text_at(3, 0, "Enlarge it to go on, or press Ctrl-C to end.")) << t.screen_text();
     EXPECT_TRUE(t.contains("at least 80 columns and 25 rows"));
     EXPECT_TRUE(t.contains("it has 60 columns and 20 rows."));
     EXPECT_FALSE(t.contains("Key: none"));
     t.resize(25, 80);
-    ASSERT_TRUE(t.wait_for_text("Key: none")) << t.screen_text();
+    ASSERT_TRUE(wait_for_demo_screen(t)) << t.screen_text();
     EXPECT_FALSE(t.contains("too small"));
 }
 
 TEST(Terminal, RestoredAfterNormalEnd) {
     PtyTerminal t(demo());
-    ASSERT_TRUE(t.wait_for_text("Key: none"));
+    ASSERT_TRUE(wait_for_demo_screen(t)) << t.screen_text();
     EXPECT_TRUE(t.alternate_screen());
     t.send("q");
     const auto r = t.wait_exit();
@@ -103,7 +115,7 @@ TEST(Terminal, RestoredAfterNormalEnd) {
 
 TEST(Terminal, RestoredAfterProgramExit) {
     PtyTerminal t(demo());
-    ASSERT_TRUE(t.wait_for_text("Key: none"));
+    ASSERT_TRUE(wait_for_demo_screen(t)) << t.screen_text();
     t.send("x");
     const auto r = t.wait_exit();
     ASSERT_TRUE(r.exited);
@@ -113,10 +125,27 @@ TEST(Terminal, RestoredAfterProgramExit) {
 
 TEST(Terminal, RestoredAfterSigterm) {
     PtyTerminal t(demo());
-    ASSERT_TRUE(t.wait_for_text("Key: none"));
+    ASSERT_TRUE(wait_for_demo_screen(t)) << t.screen_text();
     EXPECT_FALSE(restored(t));
     t.signal(SIGTERM);
     const auto r = t.wait_exit();
     EXPECT_EQ(r.signal, SIGTERM);
     EXPECT_TRUE(restored(t));
+}
+
+// Each resize while the message stands is taken at once, wherever in its
+// wait the program is when the signal comes: a resize right after the
+// message was drawn used to go unseen until a key was pressed.
+TEST(Terminal, SmallTerminalMessageFollowsEveryResize) {
+    PtyTerminal t(demo(20, 60));
+    ASSERT_TRUE(t.wait_for_text_at(3, 0, "Enlarge it to go on, or press Ctrl-C to end.")) << t.screen_text();
+    for (int i = 0; i < 300; ++i) {
+        const int columns = 40 + i % 30;
+        t.resize(20, columns);
+        const std::string expected = "it has " + std::to_string(columns) + " columns and 20 rows.";
+        ASSERT_TRUE(t.wait_for_text_at(2, 0, expected, std::chrono::seconds(3))) << "resize " << i << "\n"
+                                                                                  << t.screen_text();
+    }
+    t.resize(25, 80);
+    ASSERT_TRUE(wait_for_demo_screen(t)) << t.screen_text();
 }

@@ -1,11 +1,9 @@
 // helpc: compiles a help source text into a help file, or lists the index of
 // a help file.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -13,8 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/help_compiler.h"
 #include "kit/help_file.h"
-#include "tools/helpc/help_compiler.h"
+#include "posix/replace_file.h"
 
 namespace {
 
@@ -33,76 +32,38 @@ bool read_whole_file(const std::string& path, std::string& contents) {
     return !in.bad();
 }
 
-void print_diagnostics(const std::string& source, const std::vector<helpc::Diagnostic>& list,
-                       const char* kind) {
-    for (const helpc::Diagnostic& d : list) {
-        std::cerr << source;
-        if (d.line > 0) std::cerr << ':' << d.line;
-        std::cerr << ": " << kind << ": " << d.message << '\n';
-    }
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(done));
-    }
-    return true;
-}
-
-// The file appears whole or not at all: it is written under a fresh name
-// beside the target and renamed over it only once every byte is down.
-std::string write_file_atomically(const std::string& path, std::string_view bytes) {
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return std::strerror(errno);
-    }
-    if (fd < 0) return "no free temporary name beside it";
-    const bool written = write_all(fd, bytes);
-    const int write_error = errno;
-    if (::close(fd) != 0 || !written) {
-        const std::string reason = std::strerror(written ? errno : write_error);
-        ::unlink(temporary.c_str());
-        return reason;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return reason;
-    }
-    return {};
-}
-
 int compile(const std::string& source_path, const std::string& output_path, bool cp437) {
     std::string source;
     if (!read_whole_file(source_path, source)) {
         std::cerr << "helpc: cannot read " << source_path << ": " << std::strerror(errno) << '\n';
         return 1;
     }
-    const helpc::CompileResult result = helpc::compile_help_source(source, {cp437});
-    print_diagnostics(source_path, result.warnings, "warning");
-    print_diagnostics(source_path, result.errors, "error");
-    if (!result.ok()) return 1;
-    if (const std::string error = write_file_atomically(output_path, result.help_file);
-        !error.empty()) {
-        std::cerr << "helpc: cannot write " << output_path << ": " << error << '\n';
+    const auto compiled = kit::compile_help_source(source, {.source_name = source_path, .source_is_cp437 = cp437});
+    if (!compiled) {
+        std::cerr << compiled.error() << '\n';
+        return 1;
+    }
+    for (const std::string& warning : compiled->warnings) std::cerr << warning << '\n';
+    // The file appears whole or not at all, and what the name stands for
+    // is what gets replaced: a link's target, never a device or a FIFO.
+    if (const auto failed = posix::replace_file(output_path, compiled->help_file, posix::Backup::none)) {
+        std::cerr << "helpc: cannot write " << failed->message << '\n';
+        if (!failed->temporary.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(failed->temporary, ignored);
+        }
         return 1;
     }
     return 0;
 }
 
 int list(const std::string& path) {
-    kit::HelpOpenResult opened = kit::HelpFile::open(path);
-    if (!opened.file) {
-        std::cerr << "helpc: cannot open " << path << ": " << opened.error << '\n';
+    const auto opened = kit::HelpFile::open(path);
+    if (!opened) {
+        std::cerr << "helpc: cannot open " << opened.error() << '\n';
         return 1;
     }
-    const kit::HelpFile& file = *opened.file;
+    const kit::HelpFile& file = *opened;
     if (!file.has_index()) {
         std::cerr << "helpc: " << path << ": no \"*I\" line: not a help file\n";
         return 1;

@@ -1,14 +1,90 @@
-// The nvRAM behind the chip's data and control bytes: transfers as the
-// builder makes them, persistence, and the parts' timing rules.
+// The nvRAM behind the chip's data and control bytes: the parts' commands,
+// persistence, and their timing rules. The programs' own transfers are
+// tested with the programs.
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-#include "machine/sim/tests/nvram_access.h"
 #include "machine/sim/tests/sim_fixture.h"
 
 namespace machine::sim::testing {
 namespace {
+
+// Byte access to the operation registers, in I/O or in memory space.
+struct OperationRegisters {
+    Machine& m;
+    std::uint32_t base;
+    bool memory = false;
+
+    std::uint8_t read(std::uint32_t offset) const {
+        return memory ? m.peek8(base + offset) : m.in8(static_cast<std::uint16_t>(base + offset));
+    }
+    void write(std::uint32_t offset, std::uint8_t value) const {
+        if (memory) m.poke8(base + offset, value);
+        else m.out8(static_cast<std::uint16_t>(base + offset), value);
+    }
+};
+
+constexpr std::uint32_t nvram_data = 0x3E;
+constexpr std::uint32_t nvram_control = 0x3F;
+
+// Polls the busy bit for at most two seconds of the clock.
+bool wait_nvram_ready(const OperationRegisters& regs) {
+    const std::uint32_t start = regs.m.clock_seconds();
+    for (;;) {
+        if (!(regs.read(nvram_control) & 0x80)) return true;
+        if (regs.m.clock_seconds() > start + 1) return false;
+    }
+}
+
+void set_nvram_address(const OperationRegisters& regs, std::uint16_t address) {
+    regs.write(nvram_control, 0x80);
+    regs.write(nvram_data, static_cast<std::uint8_t>(address));
+    regs.write(nvram_control, 0xA0);
+    regs.write(nvram_data, static_cast<std::uint8_t>(address >> 8));
+}
+
+bool read_nvram_byte(const OperationRegisters& regs, std::uint16_t address, std::uint8_t& value) {
+    if (!wait_nvram_ready(regs)) return false;
+    set_nvram_address(regs, address);
+    regs.write(nvram_control, 0xE0);
+    if (!wait_nvram_ready(regs)) return false;
+    value = regs.read(nvram_data);
+    return true;
+}
+
+bool read_nvram(const OperationRegisters& regs, std::uint32_t count, std::vector<std::uint8_t>& out) {
+    out.assign(count, 0);
+    for (std::uint32_t a = 0; a < count; ++a) {
+        if (!read_nvram_byte(regs, static_cast<std::uint16_t>(a), out[a])) return false;
+    }
+    return true;
+}
+
+bool write_nvram_byte(const OperationRegisters& regs, std::uint16_t address, std::uint8_t value) {
+    set_nvram_address(regs, address);
+    regs.write(nvram_data, value);
+    regs.write(nvram_control, 0xC0);
+    return wait_nvram_ready(regs);
+}
+
+// Bytes from address 0 as each kind of part takes them: an EEPROM byte by
+// byte, each followed by its write cycle; a flash part a page at a time,
+// its loads close together (interrupts off), then its programming time.
+bool write_nvram(const OperationRegisters& regs, const std::vector<std::uint8_t>& bytes, std::uint32_t page,
+                 bool eeprom) {
+    for (std::uint32_t a = 0; a < bytes.size(); a += page) {
+        regs.m.disable_interrupts();
+        bool ok = true;
+        for (std::uint32_t i = 0; ok && i < page; ++i) {
+            ok = write_nvram_byte(regs, static_cast<std::uint16_t>(a + i), bytes[a + i]);
+        }
+        regs.m.enable_interrupts();
+        if (!ok) return false;
+        regs.m.delay_ms(eeprom ? 5 : 11);
+    }
+    return true;
+}
 
 class NvramTest : public SimFixture {
 protected:
@@ -67,10 +143,7 @@ TEST_F(NvramTest, EepromWriteInsideTheInternalWriteCycleIsLost) {
     auto m = open(board_machine("24C02"));
     const OperationRegisters regs{*m, operation_base(*m)};
     auto write_now = [&](std::uint16_t address, std::uint8_t value) {
-        set_nvram_address(regs, address);
-        regs.write(nvram_data, value);
-        regs.write(nvram_control, 0xC0);
-        ASSERT_TRUE(wait_nvram_ready(regs));
+        ASSERT_TRUE(write_nvram_byte(regs, address, value));
     };
     write_now(0x10, 0x11);
     write_now(0x11, 0x22);  // the part is still in its write cycle
@@ -196,7 +269,8 @@ TEST_F(NvramTest, WriteProtectedPartIgnoresWrites) {
 TEST_F(NvramTest, AddressesWrapAtThePartSizeAndANoPartBoardReadsFF) {
     auto m = open(board_machine("24C01"));
     const OperationRegisters regs{*m, operation_base(*m)};
-    ASSERT_TRUE(write_nvram_burst(regs, 0x85, std::vector<std::uint8_t>{0x5C}.data(), 1, true));
+    ASSERT_TRUE(write_nvram_byte(regs, 0x85, 0x5C));
+    m->delay_ms(5);
     std::uint8_t v = 0;
     ASSERT_TRUE(read_nvram_byte(regs, 0x05, v));
     EXPECT_EQ(v, 0x5C);

@@ -1,0 +1,180 @@
+#include "builder/core/device/nvram_transfer.h"
+
+#include <algorithm>
+
+#include "builder/core/device/pci_bios_services.h"
+
+namespace builder::core {
+
+namespace {
+
+constexpr std::uint8_t reg_base_address0 = 0x10;
+
+// The two bytes of BMCSR that reach the nvRAM.
+constexpr std::uint32_t nvram_data = 0x3E;
+constexpr std::uint32_t nvram_control = 0x3F;
+
+// Commands written to the control byte.
+constexpr std::uint8_t next_is_address_low = 0x80;
+constexpr std::uint8_t next_is_address_high = 0xA0;
+constexpr std::uint8_t start_read = 0xE0;
+constexpr std::uint8_t start_write = 0xC0;
+// Read from the control byte.
+constexpr std::uint8_t nvram_busy = 0x80;
+
+constexpr std::uint32_t io_base_mask = 0xFFFC;
+constexpr std::uint32_t memory_base_mask = 0xFFFFFFF0;
+constexpr std::uint32_t lowest_memory_base = 0xA0000;
+constexpr std::uint32_t highest_memory_base = 0xFFFC0;
+
+constexpr std::uint32_t eeprom_byte_pause_ms = 5;
+constexpr std::uint32_t flash_page_pause_ms = 50;
+constexpr std::uint32_t write_end_pause_ms = 50;
+
+// A failure the command's own result message reports.
+posix::Failure silent_failure() { return posix::failure(""); }
+
+std::uint8_t read_register(machine::Machine& m, const OperationRegisters& regs, std::uint32_t offset) {
+    return regs.memory ? m.peek8(regs.base + offset) : m.in8(static_cast<std::uint16_t>(regs.base + offset));
+}
+
+void write_register(machine::Machine& m, const OperationRegisters& regs, std::uint32_t offset, std::uint8_t value) {
+    if (regs.memory) {
+        m.poke8(regs.base + offset, value);
+    } else {
+        m.out8(static_cast<std::uint16_t>(regs.base + offset), value);
+    }
+}
+
+void set_nvram_address(machine::Machine& m, const OperationRegisters& regs, std::uint16_t address) {
+    write_register(m, regs, nvram_control, next_is_address_low);
+    write_register(m, regs, nvram_data, static_cast<std::uint8_t>(address));
+    write_register(m, regs, nvram_control, next_is_address_high);
+    write_register(m, regs, nvram_data, static_cast<std::uint8_t>(address >> 8));
+}
+
+std::uint8_t content_byte(std::span<const std::uint8_t> content, std::uint32_t position) {
+    return position < content.size() ? content[position] : std::uint8_t{0xFF};
+}
+
+// The bytes of one burst, interrupts already off.
+bool write_burst_bytes(machine::Machine& m, const OperationRegisters& regs, std::uint16_t start,
+                       std::span<const std::uint8_t> content, std::uint32_t position, std::uint8_t kind,
+                       std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        set_nvram_address(m, regs, static_cast<std::uint16_t>(start + i));
+        if (kind == nvram_eeprom) {
+            // The EEPROM takes its address with a read; the write then
+            // goes to the address just read.
+            write_register(m, regs, nvram_control, start_read);
+            if (wait_nvram_ready(m, regs) != 0) return false;
+        }
+        write_register(m, regs, nvram_data, content_byte(content, position + i));
+        write_register(m, regs, nvram_control, start_write);
+        if (wait_nvram_ready(m, regs) != 0) return false;
+        // The part's own write cycle; a command sent during it is lost.
+        if (kind == nvram_eeprom) m.delay_ms(eeprom_byte_pause_ms);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint32_t read_base_address0(machine::Machine& m, const PciDevice& device) {
+    std::uint32_t value = 0;
+    (void)bios_read_cfg_dword(m, device.bus, device.device_function, reg_base_address0, &value);
+    return value;
+}
+
+posix::Result<OperationRegisters> locate_operation_registers(std::uint32_t badr0) {
+    if (badr0 & 1u) return OperationRegisters{false, badr0 & io_base_mask};
+    const std::uint32_t base = badr0 & memory_base_mask;
+    if (base < lowest_memory_base) return posix::failure(invalid_memory_base_text);
+    if (base > highest_memory_base) return posix::failure(registers_above_1mb_text);
+    return OperationRegisters{true, base};
+}
+
+int wait_nvram_ready(machine::Machine& m, const OperationRegisters& regs) {
+    // Whole seconds of a clock that runs on with interrupts off: the limit
+    // holds inside a write burst too.
+    const std::uint32_t start = m.clock_seconds();
+    for (;;) {
+        if (!(read_register(m, regs, nvram_control) & nvram_busy)) return 0;
+        if (m.clock_seconds() - start > 1) return 1;
+    }
+}
+
+posix::Result<> read_device_nvram(machine::Machine& m, const PciDevice& device, NvramContent& content,
+                                  ConfigImage& image) {
+    auto regs = locate_operation_registers(read_base_address0(m, device));
+    if (!regs) return posix::failure(regs.error());
+    if (content.capacity() < nvram_read_length) {
+        return posix::failure("The content block cannot hold the nvRAM's first 128 bytes");
+    }
+    for (std::uint32_t address = 0; address < nvram_read_length; ++address) {
+        if (wait_nvram_ready(m, *regs) != 0) return silent_failure();
+        set_nvram_address(m, *regs, static_cast<std::uint16_t>(address));
+        write_register(m, *regs, nvram_control, start_read);
+        if (wait_nvram_ready(m, *regs) != 0) return silent_failure();
+        content.bytes[address] = read_register(m, *regs, nvram_data);
+    }
+    auto read_image = copy_image_out_of(content);
+    if (!read_image) return posix::failure(read_image.error());
+    image = *read_image;
+    return posix::success();
+}
+
+posix::Result<> write_nvram_burst(machine::Machine& m, std::uint32_t badr0, std::uint16_t start,
+                                  std::span<const std::uint8_t> content, std::uint32_t position, std::uint8_t kind,
+                                  std::uint32_t count) {
+    const auto regs = locate_operation_registers(badr0);
+    bool written = false;
+    if (regs) {
+        m.disable_interrupts();
+        written = write_burst_bytes(m, *regs, start, content, position, kind, count);
+        m.enable_interrupts();
+    }
+    // The flash part programs the page it has been loaded with now.
+    if (kind == nvram_flash) m.delay_ms(flash_page_pause_ms);
+    if (!regs) return posix::failure(regs.error());
+    if (!written) return silent_failure();
+    return posix::success();
+}
+
+std::uint32_t nvram_write_length(std::uint32_t length, const NvramDevice& part) {
+    std::uint64_t l = length;
+    if (part.kind == nvram_flash && l % part.page_size != 0) l += part.page_size - l % part.page_size;
+    l = std::min<std::uint64_t>(l, part.size);
+    return static_cast<std::uint32_t>(std::max<std::uint64_t>(l, part.page_size));
+}
+
+posix::Result<> write_nvram_image(machine::Machine& m, std::span<const std::uint8_t> content, std::uint32_t length,
+                                  std::uint32_t badr0, std::size_t part, const WriteProgress& progress) {
+    const NvramDevice& d = NvramDeviceTable.at(part);
+    const std::uint32_t total = nvram_write_length(length, d);
+    std::uint32_t address = 0;
+    posix::Result<> result = posix::success();
+    do {
+        result = write_nvram_burst(m, badr0, static_cast<std::uint16_t>(address), content, address, d.kind,
+                                   d.page_size);
+        address += d.page_size;
+        if (result && progress) progress(address, total);
+    } while (result && address < total);
+    m.delay_ms(write_end_pause_ms);
+    return result;
+}
+
+posix::Result<> write_device_nvram(machine::Machine& m, const PciDevice& device, NvramContent& content,
+                                   ConfigImage& image, ConfigImage& backup, std::size_t part,
+                                   const WriteProgress& progress) {
+    const std::uint32_t badr0 = read_base_address0(m, device);
+    if (auto placed = copy_image_into(content, image); !placed) return posix::failure(placed.error());
+    posix::Result<> result = write_nvram_image(m, content.bytes, content.valid_length, badr0, part, progress);
+    backup = image;
+    if (result) result = read_device_nvram(m, device, content, image);
+    if (result && image != backup) result = silent_failure();
+    image = backup;
+    return result;
+}
+
+}  // namespace builder::core

@@ -1,0 +1,116 @@
+#pragma once
+// Moving an image between the builder and a chip's nvRAM through the two
+// bytes of the chip's operation registers that reach it: the data byte (3Eh)
+// and the control byte (3Fh). Reads take the first 128 bytes; writes go in
+// bursts (a page of a flash part, one byte of a serial EEPROM) with
+// processor interrupts off for each burst, then the image is read back and
+// its configuration bytes compared.
+//
+// Failures come back as values. A misplaced base address has a message of
+// its own for the user; a part that stays busy, or a read-back that differs,
+// has none (the message is empty): the command's result says all there is.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "builder/core/device/device_scan.h"
+#include "builder/core/image/config_image.h"
+#include "builder/core/image/nvram_content.h"
+#include "machine/machine.h"
+#include "posix/result.h"
+
+namespace builder::core {
+
+// Kinds of nvRAM part.
+inline constexpr std::uint8_t nvram_flash = 0;   // page-write flash
+inline constexpr std::uint8_t nvram_eeprom = 1;  // serial EEPROM
+
+struct NvramDevice {
+    const char* name;
+    std::uint8_t kind;
+    std::uint32_t size;       // bytes
+    std::uint32_t page_size;  // bytes one burst writes
+};
+
+// The parts a write can be made for, in the order the user is offered them.
+inline constexpr std::array<NvramDevice, 7> NvramDeviceTable{{
+    {"Amtel AT29C256", nvram_flash, 32768, 64},
+    {"Amtel AT29C512", nvram_flash, 65536, 128},
+    {"24C01", nvram_eeprom, 128, 1},
+    {"24C02", nvram_eeprom, 256, 1},
+    {"24C04", nvram_eeprom, 512, 1},
+    {"24C08", nvram_eeprom, 1024, 1},
+    {"24C16", nvram_eeprom, 2048, 1},
+}};
+
+inline constexpr const char* invalid_memory_base_text = "Invalid Memory Base Address";
+inline constexpr const char* registers_above_1mb_text = "Unable to handle operation registers above 1MB";
+
+// How many nvRAM bytes a read takes.
+inline constexpr std::uint32_t nvram_read_length = 128;
+
+// Where the operation registers are: a port number, or a physical address
+// below 1 MB.
+struct OperationRegisters {
+    bool memory = false;
+    std::uint32_t base = 0;
+};
+
+// Base address register 0 (10h) of the device. The read's status is not
+// looked at: a failed read gives 0, an I/O-less memory base that the
+// locating then refuses.
+std::uint32_t read_base_address0(machine::Machine& m, const PciDevice& device);
+
+// The registers that a base address register 0 value points at. Memory is
+// taken only from A0000h to FFFC0h, so that all 64 registers lie below 1 MB.
+posix::Result<OperationRegisters> locate_operation_registers(std::uint32_t badr0);
+
+// 0 once the control byte's busy bit (7) reads clear; 1 when it is still set
+// after the clock's whole seconds have gone more than one past the start,
+// that is after between one and two seconds.
+int wait_nvram_ready(machine::Machine& m, const OperationRegisters& regs);
+
+// nvRAM bytes 0 to 127 into content bytes 0 to 127, with interrupts on;
+// then the configuration image from bytes 40h-7Fh. A failure stops at the
+// byte it met, leaving the bytes read before it in the content and the
+// image as it was.
+posix::Result<> read_device_nvram(machine::Machine& m, const PciDevice& device, NvramContent& content,
+                                  ConfigImage& image);
+
+// One burst of `count` bytes from content[position] to the nvRAM at
+// `start`, interrupts off throughout. A serial EEPROM reads each address
+// before writing it and gets 5 ms after each byte; a flash part gets 50 ms
+// after the burst (also after one that found no registers), in which it
+// programs the page. Content positions past the block write FFh, what an
+// unloaded flash byte becomes anyway.
+posix::Result<> write_nvram_burst(machine::Machine& m, std::uint32_t badr0, std::uint16_t start,
+                                  std::span<const std::uint8_t> content, std::uint32_t position, std::uint8_t kind,
+                                  std::uint32_t count);
+
+// The number of bytes a write of `length` bytes makes to a part: raised to
+// whole pages of a flash part, cut to the part's size, and never less than
+// one burst.
+std::uint32_t nvram_write_length(std::uint32_t length, const NvramDevice& part);
+
+// Told after every successful burst, with interrupts on: bytes written so
+// far and bytes the write will make in all.
+using WriteProgress = std::function<void(std::uint32_t written, std::uint32_t total)>;
+
+// The content's first `length` bytes (see nvram_write_length) to the part,
+// `part` indexing NvramDeviceTable, burst after burst until one fails; then
+// 50 ms more.
+posix::Result<> write_nvram_image(machine::Machine& m, std::span<const std::uint8_t> content, std::uint32_t length,
+                                  std::uint32_t badr0, std::size_t part, const WriteProgress& progress = {});
+
+// The whole write of the image to a device's nvRAM: the image goes into the
+// content at 40h, the content's valid length is written, `backup` takes
+// the configuration bytes written, and after a good write the first 128
+// bytes are read back (into the content, and into the image) and 40h-7Fh
+// compared with `backup`. Whatever the outcome, the image afterwards holds
+// the configuration values that were to be written.
+posix::Result<> write_device_nvram(machine::Machine& m, const PciDevice& device, NvramContent& content,
+                                   ConfigImage& image, ConfigImage& backup, std::size_t part,
+                                   const WriteProgress& progress = {});
+
+}  // namespace builder::core

@@ -1,0 +1,195 @@
+#include "builder/core/files/image_file_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "posix/file_descriptor.h"
+#include "posix/whole_io.h"
+
+namespace builder::core {
+
+namespace {
+
+// The white space that separates words: blank, tab, LF, VT, FF, CR.
+constexpr std::array<bool, 256> white_space = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[c] = true;
+    return table;
+}();
+
+bool is_white(char c) { return white_space[static_cast<unsigned char>(c)]; }
+
+// What each character adds as a digit, as a 32-bit value that wraps: the
+// digits give 0 to 15, anything else what the rule makes of it.
+constexpr std::array<std::uint32_t, 256> digit_values = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const int upper = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+        table[static_cast<std::size_t>(c)] = static_cast<std::uint32_t>(upper <= '9' ? upper - '0' : upper - 55);
+    }
+    return table;
+}();
+
+std::uint32_t digit_at(std::string_view record, std::size_t position) {
+    return position < record.size() ? digit_values[static_cast<unsigned char>(record[position])] : 0;
+}
+
+std::size_t first_non_white(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && is_white(text[i])) ++i;
+    return i;
+}
+
+constexpr std::uint32_t record_data = 0x00;
+constexpr std::uint32_t record_segment = 0x02;
+constexpr std::uint32_t record_linear = 0x04;
+
+// Enough text per read for the system call to cost nothing beside the parse.
+constexpr std::size_t read_piece = 64 * 1024;
+
+posix::Failure cannot_open() { return posix::failure(std::string(message_cannot_open_image)); }
+posix::Failure too_large() { return posix::failure(std::string(message_image_too_large)); }
+
+void clear(std::span<std::uint8_t> block) { std::fill(block.begin(), block.end(), std::uint8_t{0}); }
+
+}  // namespace
+
+std::uint32_t hex_field(std::string_view record, std::size_t position, int digits) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < digits; ++i) value = value * 16 + digit_at(record, position + static_cast<std::size_t>(i));
+    return value;
+}
+
+bool IntelHexReader::take_record(std::string_view record) {
+    // Each field keeps the bits its digits give, whatever the characters.
+    const std::uint32_t count = hex_field(record, 1, 2) & 0xFF;
+    const std::uint32_t address = hex_field(record, 3, 4) & 0xFFFF;
+    const std::uint32_t type = hex_field(record, 7, 2) & 0xFF;
+    if (type == record_data) {
+        const std::uint64_t start = std::uint64_t{base_} + address;
+        const std::uint64_t size = block_.size();
+        if (start >= size) {
+            failed_ = true;
+            return false;
+        }
+        std::uint8_t* const bytes = block_.data();
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::uint64_t offset = start + k;
+            if (offset >= size) {
+                failed_ = true;
+                return false;
+            }
+            const std::size_t at = 9 + 2 * std::size_t{k};
+            bytes[offset] = static_cast<std::uint8_t>(digit_at(record, at) * 16 + digit_at(record, at + 1));
+            length_ = std::max(length_, static_cast<std::uint32_t>(offset + 1));
+        }
+    } else if (type == record_segment) {
+        base_ = (hex_field(record, 9, 4) & 0xFFFF) << 4;
+    } else if (type == record_linear) {
+        base_ = (hex_field(record, 9, 4) & 0xFFFF) << 16;
+    }
+    // The end record and every other type change nothing: reading goes on.
+    return true;
+}
+
+bool IntelHexReader::feed(std::string_view text) {
+    if (failed_) return false;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    if (in_record_) {
+        while (i < n && !is_white(text[i])) ++i;
+        const std::size_t take = std::min(i, hex_record_limit - carried_size_);
+        std::memcpy(carried_ + carried_size_, text.data(), take);
+        carried_size_ += take;
+        if (i == n) return true;
+        in_record_ = false;
+        if (!take_record(std::string_view(carried_, carried_size_))) return false;
+    }
+    while (i < n) {
+        while (i < n && is_white(text[i])) ++i;
+        if (i == n) break;
+        const std::size_t start = i;
+        while (i < n && !is_white(text[i])) ++i;
+        const std::size_t size = std::min(i - start, hex_record_limit);
+        if (i == n) {
+            // The record may go on in the next piece.
+            std::memcpy(carried_, text.data() + start, size);
+            carried_size_ = size;
+            in_record_ = true;
+            return true;
+        }
+        if (!take_record(text.substr(start, size))) return false;
+    }
+    return true;
+}
+
+bool IntelHexReader::finish() {
+    if (failed_) return false;
+    if (in_record_) {
+        in_record_ = false;
+        return take_record(std::string_view(carried_, carried_size_));
+    }
+    return true;
+}
+
+posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std::uint8_t> block) {
+    clear(block);
+    const std::size_t first = first_non_white(file);
+    if (first < file.size() && file[first] == ':') {
+        IntelHexReader reader(block);
+        if (!reader.feed(file) || !reader.finish()) return too_large();
+        return LoadedImage{ImageFormat::intel_hex, reader.length()};
+    }
+    const std::size_t stored = std::min(file.size(), block.size());
+    std::copy_n(file.begin(), stored, block.begin());
+    if (file.size() >= block.size()) return too_large();
+    return LoadedImage{ImageFormat::binary, static_cast<std::uint32_t>(file.size())};
+}
+
+posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block) {
+    clear(block);
+    // O_NONBLOCK: a FIFO offered as an image must not hang the program.
+    auto opened = posix::open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!opened) return cannot_open();
+    const int fd = opened->get();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return cannot_open();
+
+    std::vector<char> buffer(read_piece);
+    IntelHexReader reader(block);
+    bool decided = false;
+    bool intel_hex = false;
+    for (;;) {
+        const auto got = posix::read_all(fd, buffer.data(), buffer.size());
+        if (!got) return cannot_open();
+        const std::string_view piece(buffer.data(), *got);
+        if (!decided) {
+            const std::size_t first = first_non_white(piece);
+            if (first < piece.size()) {
+                decided = true;
+                intel_hex = piece[first] == ':';
+                if (!intel_hex) break;
+            }
+        }
+        if (intel_hex && !reader.feed(piece)) return too_large();
+        if (*got < buffer.size()) break;  // the end of the file
+    }
+    if (intel_hex) {
+        if (!reader.finish()) return too_large();
+        return LoadedImage{ImageFormat::intel_hex, reader.length()};
+    }
+    // Binary (an empty file or one of white space only too): from the top.
+    if (::lseek(fd, 0, SEEK_SET) != 0) return cannot_open();
+    const auto stored = posix::read_all(fd, block.data(), block.size());
+    if (!stored) return cannot_open();
+    if (*stored == block.size()) return too_large();
+    return LoadedImage{ImageFormat::binary, static_cast<std::uint32_t>(*stored)};
+}
+
+}  // namespace builder::core

@@ -1,0 +1,81 @@
+#pragma once
+// The one reader of image files. A file is Intel Hex when its first
+// character after white space is ":", and raw binary from nvRAM address 0
+// otherwise; the reader fills the caller's content block and says which it
+// read and how many bytes from offset 0 it holds.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "posix/result.h"
+
+namespace builder::core {
+
+// The numbers are the reader results the program has always used
+// (0 being a failure).
+enum class ImageFormat { intel_hex = 1, binary = 2 };
+
+struct LoadedImage {
+    ImageFormat format;
+    // Intel Hex: the highest offset stored plus one; binary: the file's size.
+    std::uint32_t length;
+};
+
+inline constexpr std::string_view message_cannot_open_image = "Unable to open selected file";
+inline constexpr std::string_view message_image_too_large = "Insufficient memory to load file!!!";
+
+// An Intel Hex record is one white-space-delimited word of at most this
+// many characters; the rest of a longer word is passed over, so that it
+// never turns into a record of its own.
+inline constexpr std::size_t hex_record_limit = 199;
+
+// The value of `digits` characters of a record from `position`, digit by
+// digit as value * 16 + d, where d is c - '0' up to '9' and c - 55 beyond
+// (after a-z became A-Z). Characters are not validated, the arithmetic wraps
+// at 32 bits, and a position past the end of the record counts as a "0".
+std::uint32_t hex_field(std::string_view record, std::size_t position, int digits);
+
+// Reads Intel Hex text piece by piece, so that neither a file of any size
+// nor a record split between two pieces needs more than one record's room.
+// Records are stored into the block as they end.
+class IntelHexReader {
+public:
+    // The block is cleared by whoever starts the load, not here.
+    explicit IntelHexReader(std::span<std::uint8_t> block) : block_(block) {}
+
+    // False once a record has reached past the block; nothing more is read.
+    bool feed(std::string_view text);
+    // Takes a record still open at the end of the text.
+    bool finish();
+
+    bool failed() const { return failed_; }
+    std::uint32_t length() const { return length_; }
+
+private:
+    bool take_record(std::string_view record);
+
+    std::span<std::uint8_t> block_;
+    // Extended address base, from type 02 (segment) or 04 (linear) records.
+    std::uint32_t base_ = 0;
+    std::uint32_t length_ = 0;
+    bool failed_ = false;
+    // A record that the previous piece ended inside: its first characters,
+    // at most hex_record_limit of them.
+    char carried_[hex_record_limit] = {};
+    std::size_t carried_size_ = 0;
+    bool in_record_ = false;
+};
+
+// Loads a whole file image held in memory: the block is cleared, then
+// filled. Fails with message_image_too_large when a record starts or a data
+// byte falls at or past the block's end, or when a binary image holds the
+// block's size or more (the block then holds what was stored until then).
+posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std::uint8_t> block);
+
+// The same from a file: message_cannot_open_image when it cannot be opened,
+// is not a regular file, or cannot be read. The file is closed on every path.
+posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block);
+
+}  // namespace builder::core

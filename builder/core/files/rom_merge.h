@@ -1,0 +1,58 @@
+#pragma once
+// Merging the configuration image into an image file that exists: the file
+// is read, its bytes 40h-7Fh replaced, a PCI expansion ROM checksum brought
+// up to date, and the file rewritten in its own format through a temporary
+// file beside it, the previous version kept as its ".BAK".
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "builder/core/image/config_image.h"
+#include "builder/core/files/image_file_reader.h"
+#include "posix/result.h"
+
+namespace builder::core {
+
+inline constexpr std::string_view message_rom_checksum_no_room = "Unable to update checksum due to shortage of memory";
+inline constexpr std::string_view message_no_temporary_file = "Unable to create temporary file";
+inline constexpr std::string_view message_temporary_write_failed = "Write to Temporary File failed, file not merged";
+inline constexpr std::string_view message_backup_failed = "Unable to backup current file";
+inline constexpr std::string_view message_rename_failed = "Unable to rename temp filename to Intel Hex filename";
+
+enum class RomChecksum {
+    not_a_rom,  // no signature 55h AAh, or a length byte of 0
+    fixed,
+    no_room,    // the declared image is longer than the block
+};
+
+// For a block that starts with the expansion ROM signature and a non-zero
+// length byte (in 512-byte units): makes the declared image's bytes add up
+// to 0 through its last byte, and stretches `length` to the whole image.
+RomChecksum fix_rom_checksum(std::span<std::uint8_t> block, std::uint32_t& length);
+
+struct MergeDone {
+    ImageFormat format;   // what the file was, and is again
+    std::uint32_t length; // bytes written
+    RomChecksum checksum;
+};
+
+// Told what the user should know while the merge goes on.
+using MergeNote = std::function<void(std::string_view message)>;
+
+// Reads `chosen` into the block, puts the image in at 40h, fixes the ROM
+// checksum (a block too small for the declared ROM is noted with
+// message_rom_checksum_no_room and the merge goes on), writes a temporary
+// file (temporary_image_name) beside the file (beside its target when it is
+// a symbolic link), backs the file up and renames the temporary file to its
+// name. Fails with the reader's message, with message_too_large_for_hex,
+// or with one of the messages above, leaving the files as they were
+// (output failed: the temporary file removed), or the file untouched and
+// the merged one under the temporary name (backup failed), or the file as
+// its ".BAK" and the merged one under the temporary name (rename failed).
+// The block holds whatever the merge did to it in every case.
+posix::Result<MergeDone> merge_image_file(const std::filesystem::path& chosen, std::span<std::uint8_t> block,
+                                          const ConfigImage& image, const MergeNote& note);
+
+}  // namespace builder::core

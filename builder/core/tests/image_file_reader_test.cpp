@@ -1,0 +1,186 @@
+// The image file reader: how a file is recognised, what each record does,
+// what happens at the end of the block, and files that are no files.
+#include "builder/core/files/image_file_reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+
+#include "builder/core/tests/image_test_files.h"
+#include "testing/temp_folder.h"
+
+namespace builder::core::testing {
+namespace {
+
+constexpr std::size_t block_size = 0x30000;
+
+struct Expected {
+    ImageFormat format;
+    std::uint32_t length;
+    // Bytes that must not be zero; every other byte of the block must be.
+    std::map<std::uint32_t, std::uint8_t> bytes;
+};
+
+void expect_block(const Bytes& block, const std::map<std::uint32_t, std::uint8_t>& bytes) {
+    for (std::uint32_t offset = 0; offset < block.size(); ++offset) {
+        const auto it = bytes.find(offset);
+        const std::uint8_t expected = it == bytes.end() ? 0 : it->second;
+        ASSERT_EQ(block[offset], expected) << "offset " << std::hex << offset;
+    }
+}
+
+TEST(ImageFileReader, RecognisesTheFormatAndReadsEachKindOfRecord) {
+    const std::string long_record = ":FF000000" + std::string(190, '1') + ":0102000022";
+    std::map<std::uint32_t, std::uint8_t> long_bytes;
+    for (std::uint32_t k = 0; k < 95; ++k) long_bytes[k] = 0x11;
+    const struct {
+        const char* what;
+        std::string file;
+        Expected expected;
+    } cases[] = {
+        {"blank lines and blanks before the colon", "\r\n\n  \t\v\f:0400400001020304b2\r\n:00000001FF\r\n",
+         {ImageFormat::intel_hex, 0x44, {{0x40, 1}, {0x41, 2}, {0x42, 3}, {0x43, 4}}}},
+        {"a binary file with records further on", "x:0100000011\r\n",
+         {ImageFormat::binary, 14, {{0, 'x'}, {1, ':'}, {2, '0'}, {3, '1'}, {4, '0'}, {5, '0'}, {6, '0'}, {7, '0'},
+                                    {8, '0'}, {9, '0'}, {10, '1'}, {11, '1'}, {12, '\r'}, {13, '\n'}}}},
+        {"an empty file", "", {ImageFormat::binary, 0, {}}},
+        {"white space only is binary too", " \n", {ImageFormat::binary, 2, {{0, ' '}, {1, '\n'}}}},
+        {"lower-case digits", ":02001000abcdef", {ImageFormat::intel_hex, 0x12, {{0x10, 0xAB}, {0x11, 0xCD}}}},
+        {"a wrong checksum and no line ends", ":020000000102FF :0100050077", {ImageFormat::intel_hex, 6,
+                                                                             {{0, 1}, {1, 2}, {5, 0x77}}}},
+        // 'G' counts as 16 and '/' as -1, as the digit rule makes them.
+        {"characters that are no digits", ":02000000G0/0", {ImageFormat::intel_hex, 2, {{0, 0x00}, {1, 0xF0}}}},
+        {"records out of order, the later one winning", ":0200100011 :0300000001020304 :02000100AABB00",
+         {ImageFormat::intel_hex, 0x12, {{0, 1}, {1, 0xAA}, {2, 0xBB}, {0x10, 0x11}}}},
+        {"data after the end record", ":00000001FF\r\n:0100300055\r\n", {ImageFormat::intel_hex, 0x31, {{0x30, 0x55}}}},
+        {"no data records", ":00000001FF\r\n", {ImageFormat::intel_hex, 0, {}}},
+        {"a type 02 record of 1000h", ":020000021000EC :0100200042",
+         {ImageFormat::intel_hex, 0x10021, {{0x10020, 0x42}}}},
+        {"a type 04 record of 0002h", ":020000040002F8 :0100200042",
+         {ImageFormat::intel_hex, 0x20021, {{0x20020, 0x42}}}},
+        {"a type 04 record of 0000h first, as other tools write", ":020000040000FA :0100200042",
+         {ImageFormat::intel_hex, 0x21, {{0x20, 0x42}}}},
+        {"the latest extended address record in force", ":020000040002F8 :020000020100FB :0100000042",
+         {ImageFormat::intel_hex, 0x1001, {{0x1000, 0x42}}}},
+        {"other record types ignored", ":0400000300001234 :0400000500001234 :0100000099",
+         {ImageFormat::intel_hex, 1, {{0, 0x99}}}},
+        {"a record shorter than its count: missing digits are zeros", ":04000000AABBC",
+         {ImageFormat::intel_hex, 4, {{0, 0xAA}, {1, 0xBB}, {2, 0xC0}}}},
+        {"a record shorter than its fixed fields", ":02", {ImageFormat::intel_hex, 2, {}}},
+        // The first 199 characters hold 95 data bytes; the rest of the word,
+        // record-like as it looks, is not a record.
+        {"a word over 199 characters", long_record, {ImageFormat::intel_hex, 255, long_bytes}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes block(block_size, 0xEE);
+        const auto loaded = load_image_bytes(c.file, block);
+        ASSERT_TRUE(loaded) << loaded.error();
+        EXPECT_EQ(loaded->format, c.expected.format);
+        EXPECT_EQ(loaded->length, c.expected.length);
+        expect_block(block, c.expected.bytes);
+    }
+}
+
+TEST(ImageFileReader, FailsAtTheEndOfTheBlockKeepingWhatItStored) {
+    const struct {
+        const char* what;
+        std::string file;
+        std::map<std::uint32_t, std::uint8_t> stored;
+    } cases[] = {
+        {"a record starting at the capacity", ":0100FF0011 :0101000022", {{0xFF, 0x11}}},
+        {"an empty record starting at the capacity", ":00010000", {}},
+        {"a data byte past the capacity", ":0300FE00AABBCC", {{0xFE, 0xAA}, {0xFF, 0xBB}}},
+        {"a segment beyond the block", ":020000020010EC :0100000011", {}},
+        {"a binary file of the block's size", std::string(256, '\x5A'), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes block(256, 0xEE);
+        const auto loaded = load_image_bytes(c.file, block);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error(), message_image_too_large);
+        if (c.file[0] == ':') expect_block(block, c.stored);
+    }
+    // One byte short of the block is still a binary image.
+    Bytes block(256);
+    const auto loaded = load_image_bytes(std::string(255, '\x5A'), block);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->length, 255u);
+}
+
+TEST(ImageFileReader, HexFieldTakesDigitsAtTheirPositions) {
+    EXPECT_EQ(hex_field(":10FFab", 1, 2), 0x10u);
+    EXPECT_EQ(hex_field(":10FFab", 3, 4), 0xFFABu);
+    EXPECT_EQ(hex_field(":10FFab", 5, 4), 0xAB00u);  // past the end: zeros
+    EXPECT_EQ(hex_field("G", 0, 1), 16u);
+    EXPECT_EQ(hex_field("/", 0, 1), 0xFFFFFFFFu);  // '/' - '0', wrapped
+}
+
+TEST(ImageFileReader, RecordsSplitBetweenPiecesReadAsInOnePiece) {
+    const std::string text =
+        "  :0400400001020304b2\r\n:020000021000EC\r\n:10001000" + std::string(32, 'c') + "00\r\n:" +
+        std::string(250, '7') + "\r\n:00000001FF";
+    Bytes whole(block_size);
+    const auto loaded = load_image_bytes(text, whole);
+    ASSERT_TRUE(loaded);
+    for (const std::size_t piece : {1u, 2u, 7u, 198u, 199u, 200u}) {
+        SCOPED_TRACE(piece);
+        Bytes block(block_size);
+        IntelHexReader reader(block);
+        for (std::size_t at = 0; at < text.size(); at += piece) ASSERT_TRUE(reader.feed(std::string_view(text).substr(at, piece)));
+        ASSERT_TRUE(reader.finish());
+        EXPECT_EQ(reader.length(), loaded->length);
+        EXPECT_EQ(block, whole);
+    }
+}
+
+TEST(ImageFileReader, FilesReadAsTheirBytes) {
+    test_support::TempFolder folder;
+    // Longer than one read of the file, with records across the joins.
+    std::string hex;
+    for (std::uint32_t offset = 0; offset < 0x20000; offset += 16) {
+        if (offset % 0x10000 == 0) hex += offset == 0 ? "" : ":020000021000EC\r\n";
+        char head[16];
+        std::snprintf(head, sizeof head, ":10%04x00", offset & 0xFFFF);
+        hex += head + std::string(32, "0123456789abcdef"[offset / 16 % 16]) + "ff\r\n";
+    }
+    hex += ":00000001FF\r\n";
+    const Bytes binary = pattern(70000);
+    write_file(folder.path() / "A.HEX", hex);
+    write_file(folder.path() / "A.BIN", binary);
+    for (const auto& [name, content] : {std::pair{"A.HEX", bytes_of(hex)}, std::pair{"A.BIN", binary}}) {
+        SCOPED_TRACE(name);
+        Bytes from_file(block_size, 0xEE);
+        Bytes from_memory(block_size, 0xEE);
+        const auto a = load_image_file(folder.path() / name, from_file);
+        const auto b = load_image_bytes(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()),
+                                        from_memory);
+        ASSERT_TRUE(a) << a.error();
+        ASSERT_TRUE(b);
+        EXPECT_EQ(a->format, b->format);
+        EXPECT_EQ(a->length, b->length);
+        EXPECT_EQ(from_file, from_memory);
+    }
+    Bytes block(block_size);
+    EXPECT_EQ(load_image_file(folder.path() / "A.HEX", block)->length, 0x20000u);
+}
+
+TEST(ImageFileReader, WhatCannotBeOpenedSaysSo) {
+    test_support::TempFolder folder;
+    ASSERT_EQ(::mkfifo((folder.path() / "PIPE.HEX").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.path() / "DIR.HEX");
+    for (const char* name : {"MISSING.HEX", "PIPE.HEX", "DIR.HEX"}) {
+        SCOPED_TRACE(name);
+        Bytes block(256, 0xEE);
+        const auto loaded = load_image_file(folder.path() / name, block);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error(), message_cannot_open_image);
+        EXPECT_EQ(block, Bytes(256, 0));
+    }
+}
+
+}  // namespace
+}  // namespace builder::core::testing

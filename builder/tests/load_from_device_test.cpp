@@ -1,0 +1,97 @@
+// "Load Memory Image" from a board on the PCI bus: the load-location menu
+// only when there is a device, the read of the nvRAM and its messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "builder/core/image/config_image.h"
+#include "builder/state.h"
+#include "device_fixture.h"
+#include "screen/keys.h"
+
+namespace builder::testing {
+namespace {
+
+namespace key = screen::key;
+
+core::ConfigImage image_in(const std::vector<std::uint8_t>& bytes) {
+    core::ImageBytes b;
+    std::copy(bytes.begin() + 0x40, bytes.begin() + 0x80, b.begin());
+    return core::image_from_bytes(b);
+}
+
+// L, D for "PCI Device", Enter on the first device, a key for the message,
+// Esc in the main menu.
+const std::vector<std::uint16_t> load_keys = {key::of_char('l'), key::of_char('d'), key::enter, key::space,
+                                              key::esc};
+
+class LoadFromDevice : public DeviceProgramTest {};
+
+TEST_F(LoadFromDevice, ReadsTheFirst128BytesAndTakesTheImageFromThem) {
+    const std::vector<std::uint8_t> bytes = other_image_nvram(256);
+    fill_nvram(bytes);
+    open_described(machine_with({t720x_board("24C02")}));
+    keys(load_keys);
+    ASSERT_EQ(run_promkit(), 0);
+    ASSERT_EQ(wait_count(), 5u);
+    EXPECT_TRUE(screen_has(wait_screen(1), "[ Select Load Location ]"));
+    EXPECT_TRUE(screen_has(wait_screen(2), "[ Select PCI Device ]"));
+    EXPECT_TRUE(screen_has(wait_screen(3), "nvRAM data loaded"));
+    EXPECT_EQ(state.ConfigImage, image_in(bytes));
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 128, state.NvramContent.bytes.begin()));
+    EXPECT_EQ(state.NvramContent.bytes[128], 0) << "nothing past byte 127";
+    EXPECT_EQ(state.NvramContent.valid_length, 128u);
+}
+
+TEST_F(LoadFromDevice, AFailedReadSaysSoAndLeavesTheDefaultImage) {
+    for (const BoardFault& c : transfer_faults()) {
+        SCOPED_TRACE(c.faults.dump());
+        fill_nvram(other_image_nvram(256));
+        open_described(machine_with({t720x_board("24C02", 5, "board.nvram", {{"faults", c.faults}})}));
+        const std::size_t first = wait_count();
+        // The image is another one than the default before the load: an
+        // edit of the vendor ID.
+        std::vector<std::uint16_t> k = {key::of_char('e'), key::of_char('o')};
+        k.insert(k.end(), {key::of_char('1'), key::of_char('2'), key::of_char('3'), key::of_char('4'), key::f10,
+                           key::esc});
+        k.insert(k.end(), load_keys.begin(), load_keys.end());
+        if (c.error_box != nullptr) k.insert(k.end() - 2, key::space);
+        keys(k);
+        ASSERT_EQ(run_promkit(), 0);
+        // The edited vendor ID was in the form when F10 stored it.
+        EXPECT_EQ(wait_screen(first + 6).text(3, 31, 4), "1234");
+        const std::size_t at = wait_count() - 2;
+        if (c.error_box != nullptr) {
+            EXPECT_TRUE(screen_has(wait_screen(at - 1), c.error_box));
+            EXPECT_TRUE(screen_has(wait_screen(at - 1), "[ Error ]"));
+        }
+        EXPECT_TRUE(screen_has(wait_screen(at), "nvRAM load failed"));
+        EXPECT_EQ(state.ConfigImage, core::default_image);
+        EXPECT_EQ(state.NvramContent.valid_length, 128u);
+    }
+}
+
+TEST_F(LoadFromDevice, WithoutAPciBiosTheLoadGoesStraightToFiles) {
+    open_described(machine_with({t720x_board("24C02")}, {{"faults", {"wrong_signature"}}}));
+    keys({key::of_char('l'), key::esc, key::esc});
+    ASSERT_EQ(run_promkit(), 0);
+    ASSERT_EQ(wait_count(), 3u);
+    EXPECT_FALSE(screen_has(wait_screen(1), "[ Select Load Location ]"));
+    EXPECT_FALSE(screen_has(wait_screen(1), "[ Select PCI Device ]"));
+}
+
+TEST_F(LoadFromDevice, EscInTheDeviceListLoadsNothing) {
+    fill_nvram(other_image_nvram(256));
+    open_described(machine_with({t720x_board("24C02")}));
+    keys({key::of_char('l'), key::of_char('d'), key::esc, key::esc});
+    ASSERT_EQ(run_promkit(), 0);
+    ASSERT_EQ(wait_count(), 4u);
+    EXPECT_TRUE(screen_has(wait_screen(3), "[ Main Menu ]"));
+    EXPECT_EQ(state.ConfigImage, core::default_image);
+    EXPECT_EQ(state.NvramContent.bytes[0], 0);
+}
+
+}  // namespace
+}  // namespace builder::testing

@@ -1,0 +1,65 @@
+#include "kit/forms/input_mask.h"
+
+#include <cctype>
+
+namespace kit {
+
+namespace {
+
+constexpr std::string_view not_in_file_names = "*?;,=+<>|[]\"";
+
+bool printable(char ch) { return ch >= 0x20 && ch < 0x7F; }
+
+}  // namespace
+
+std::optional<InputMask> parse_input_mask(std::string_view mask) {
+    InputMask positions;
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+        MaskPosition position;
+        switch (mask[i]) {
+            case 'H':
+                position.kind = MaskPosition::Kind::hex_digit;
+                break;
+            case '9':
+                position.kind = MaskPosition::Kind::number;
+                break;
+            case 'Y':
+                position.kind = MaskPosition::Kind::yes_no;
+                break;
+            case 'F':
+                position.kind = MaskPosition::Kind::file_name;
+                break;
+            case '<': {
+                const std::size_t close = mask.find('>', i + 1);
+                if (close == std::string_view::npos || close == i + 1) return std::nullopt;
+                position.kind = MaskPosition::Kind::listed;
+                position.listed = std::string(mask.substr(i + 1, close - i - 1));
+                i = close;
+                break;
+            }
+            default:
+                return std::nullopt;
+        }
+        positions.push_back(std::move(position));
+    }
+    if (positions.empty()) return std::nullopt;
+    return positions;
+}
+
+bool mask_accepts(const MaskPosition& position, char ch) {
+    switch (position.kind) {
+        case MaskPosition::Kind::hex_digit:
+            return std::isxdigit(static_cast<unsigned char>(ch)) != 0;
+        case MaskPosition::Kind::number:
+            return (ch >= '0' && ch <= '9') || ch == '+' || ch == '-' || ch == '.';
+        case MaskPosition::Kind::yes_no:
+            return ch == 'Y' || ch == 'N' || ch == 'y' || ch == 'n';
+        case MaskPosition::Kind::file_name:
+            return printable(ch) && not_in_file_names.find(ch) == std::string_view::npos;
+        case MaskPosition::Kind::listed:
+            return ch != 0 && position.listed.find(ch) != std::string::npos;
+    }
+    return false;
+}
+
+}  // namespace kit
