@@ -23,11 +23,11 @@ inline constexpr const char* description_file_name = "machine.json";
 
 // Makes the built-in default machine (host bridge, ISA bridge, VGA card and
 // one T720x board with a blank 24C02 mapping its add-on side at 300h) in
-// `folder`, creating the folder and a blank nvRAM file as needed. It is made
-// under the machine's lock, so two programs making it at once never see
-// half of it: the second finds it made, or is told it is in use; a
-// description there already is kept. The path of the description file, or
-// a message naming what could not be written.
+// `folder`, creating the folder and a blank nvRAM file as needed (an nvRAM
+// file there is kept). It is made under the machine's lock, so two programs
+// making it at once never see half of it: the second finds it made, or is
+// told it is in use. The path of the description file, or a message naming
+// what could not be written.
 posix::Result<std::filesystem::path> write_default_machine(const std::filesystem::path& folder);
 
 // The folder of the default machine: $XDG_STATE_HOME/t720x, or

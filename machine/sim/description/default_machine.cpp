@@ -1,7 +1,6 @@
 #include "machine/sim/default_machine.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -89,9 +88,6 @@ posix::Result<std::filesystem::path> write_default_machine(const std::filesystem
     const std::filesystem::path path = folder / description_file_name;
     const auto lock = MachineLock::take(path);
     if (!lock) return posix::failure(lock.error());
-    // Another program may have made it while this one looked.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) return path;
     if (auto written = write_machine(path, default_description(), *lock); !written) {
         return posix::failure(written.error());
     }
