@@ -34,7 +34,7 @@ struct Problem {
 
 // Nesting: a description needs five levels (the devices list, a board,
 // its faults, a fault's list); anything much deeper is not one, and is
-// refused while it is read, before it can cost stack or memory.
+// refused before the JSON reader builds anything of it.
 constexpr int deepest_nesting = 8;
 
 // A text from the description as a message shows it: in quotes, cut after
@@ -101,7 +101,7 @@ std::uint64_t number(const json& value, const std::string& where, std::uint64_t 
         std::snprintf(figure, sizeof figure, "%g", v);
         if (v < 0) fail(where, "must not be negative");
         if (v != std::floor(v)) fail(where, std::string(figure) + " is not a whole number");
-        if (v > static_cast<double>(max)) fail(where, out_of_range(figure, max));
+        if (v > static_cast<double>(max) || v >= 0x1p64) fail(where, out_of_range(figure, max));
         n = static_cast<std::uint64_t>(v);
     } else if (value.is_string()) {
         const std::string s = value.get<std::string>();
