@@ -81,7 +81,7 @@ struct BoardDescription {
     BoardFaults faults;
 };
 
-inline constexpr std::uint32_t default_free_memory = 1'124'352;
+inline constexpr std::uint32_t default_free_memory = machine::default_free_memory;
 inline constexpr std::uint32_t default_dma_buffer = 0x20000;
 
 // What the reader refuses as more than any PC of this kind has. Free
