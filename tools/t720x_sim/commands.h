@@ -23,11 +23,11 @@ struct MakeOptions {
     bool clear_faults = false;  // edit: the board's and the BIOS's faults off before the new ones
 };
 
-// Each returns 0 on success, or 1 after writing one line to `err`.
+// Each returns 0 on success, or 1 after writing one line to `err`. Those
+// taking a description take its real path (real_description_path).
 int make_machine(const std::filesystem::path& folder, const MakeOptions& options, std::ostream& out,
                  std::ostream& err);
-// Changes an existing description (named machine.json) as the options
-// say, on the board at `slot` or the only board; the board's nvRAM file is
+// Changes an existing description as the options say, on the board at `slot` or the only board; the board's nvRAM file is
 // kept, so a part of another size needs that file removed first.
 int edit_machine(const std::filesystem::path& description, std::optional<unsigned> slot, const MakeOptions& options,
                  std::ostream& out, std::ostream& err);

@@ -1,5 +1,7 @@
 // t720x-sim make: the default machine, or one whose board has the part,
 // add-on mapping, BADR0 kind and faults asked for.
+#include <sys/stat.h>
+
 #include <sstream>
 #include <stdexcept>
 
@@ -108,14 +110,9 @@ int make_machine(const std::filesystem::path& folder, const MakeOptions& options
     }
     const std::filesystem::path description = folder / description_file_name;
     std::error_code ec;
-    if (std::filesystem::exists(description, ec)) {
-        err << "t720x-sim: " << description.string() << " exists already\n";
-        return 1;
-    }
-    try {
-        std::filesystem::create_directories(folder);
-    } catch (const std::exception& e) {
-        err << "t720x-sim: " << e.what() << "\n";
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        err << "t720x-sim: " << folder.string() << ": cannot make the folder: " << ec.message() << "\n";
         return 1;
     }
     const auto lock = MachineLock::take(description);
@@ -123,7 +120,14 @@ int make_machine(const std::filesystem::path& folder, const MakeOptions& options
         err << "t720x-sim: " << lock.error() << "\n";
         return 1;
     }
-    if (auto written = write_machine(folder, d); !written) {
+    // Looked at under the lock, and without following a link: a link
+    // there, even one leading nowhere, is somebody's machine.
+    struct stat st {};
+    if (::lstat(description.c_str(), &st) == 0) {
+        err << "t720x-sim: " << description.string() << " exists already\n";
+        return 1;
+    }
+    if (auto written = write_machine(description, d, *lock); !written) {
         err << "t720x-sim: " << written.error() << "\n";
         return 1;
     }
@@ -133,11 +137,6 @@ int make_machine(const std::filesystem::path& folder, const MakeOptions& options
 
 int edit_machine(const std::filesystem::path& description, std::optional<unsigned> slot, const MakeOptions& options,
                  std::ostream& out, std::ostream& err) {
-    if (description.filename() != description_file_name) {
-        err << "t720x-sim: " << description.string() << ": only a description named " << description_file_name
-            << " can be rewritten in place\n";
-        return 1;
-    }
     const auto lock = MachineLock::take(description);
     if (!lock) {
         err << "t720x-sim: " << lock.error() << "\n";
@@ -161,7 +160,7 @@ int edit_machine(const std::filesystem::path& description, std::optional<unsigne
     // A part of another size keeps its old contents file only if that file
     // fits it; writing refuses one of the wrong length, and the description
     // is written after the nvRAM files, so nothing changes.
-    if (auto written = write_machine(description.parent_path(), *d); !written) {
+    if (auto written = write_machine(description, *d, *lock); !written) {
         err << "t720x-sim: " << written.error() << "\n";
         return 1;
     }
