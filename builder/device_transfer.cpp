@@ -12,6 +12,7 @@
 #include "kit/pick_list.h"
 #include "kit/prompts.h"
 #include "kit/window.h"
+#include "machine/machine.h"
 
 namespace builder {
 
@@ -42,11 +43,27 @@ int choose_nvram_part() {
     return chosen;
 }
 
+// Real hardware may refuse a transfer what it needs (ports, memory below
+// 1 MB) only once it is used. That is a failed transfer like any other: the
+// user sees why, and the image being worked on stays as it was.
+template <typename Transfer>
+posix::Result<> refusal_as_failure(Transfer transfer) {
+    const core::ConfigImage before = state.ConfigImage;
+    try {
+        return transfer();
+    } catch (const machine::AccessRefused& refused) {
+        state.ConfigImage = before;
+        return posix::failure(refused.what());
+    }
+}
+
 }  // namespace
 
 int read_device_nvram() {
     if (!device_selected()) return 0;
-    return report(core::read_device_nvram(*state.machine, selected_device(), state.NvramContent, state.ConfigImage));
+    return report(refusal_as_failure([] {
+        return core::read_device_nvram(*state.machine, selected_device(), state.NvramContent, state.ConfigImage);
+    }));
 }
 
 void write_to_device() {
@@ -61,9 +78,11 @@ void write_device_nvram() {
     if (part < 0) return;
     const auto& device = core::NvramDeviceTable[static_cast<std::size_t>(part)];
     open_transfer_progress(core::nvram_write_length(state.NvramContent.valid_length, device));
-    const auto written = core::write_device_nvram(*state.machine, selected_device(), state.NvramContent,
-                                                  state.ConfigImage, state.ConfigImageBackup,
-                                                  static_cast<std::size_t>(part), show_transfer_progress);
+    const auto written = refusal_as_failure([part] {
+        return core::write_device_nvram(*state.machine, selected_device(), state.NvramContent, state.ConfigImage,
+                                        state.ConfigImageBackup, static_cast<std::size_t>(part),
+                                        show_transfer_progress);
+    });
     close_transfer_progress();
     wdisp_message(report(written) == 0 ? "nvRAM data saved" : "nvRAM data save FAILED!!!");
 }

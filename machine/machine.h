@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "posix/result.h"
@@ -80,6 +81,22 @@ struct DmaBuffer {
     std::uint8_t* data = nullptr;
     std::uint32_t physical = 0;
     std::size_t size = 0;
+};
+
+// The free-memory figure of a machine that has no figure of its own (the
+// default simulated PC, real hardware): a content block of 1 MiB + 64 KiB,
+// every address an Intel Hex file can reach with segment records, plus the
+// 10 KiB the builder keeps back.
+inline constexpr std::uint32_t default_free_memory = 1'124'352;
+
+// Thrown by a machine on real hardware when the system refuses it what a call
+// needs (a port, memory below 1 MB, a bus-master buffer). The message names
+// what is missing. Whatever needed it cannot go on truthfully past it: the
+// builder reports a failed transfer with this message and keeps its image;
+// pcidiag ends and shows the message once its screen is given back.
+class AccessRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 class Machine {

@@ -80,7 +80,7 @@ struct BoardDescription {
     BoardFaults faults;
 };
 
-inline constexpr std::uint32_t default_free_memory = 1'124'352;
+inline constexpr std::uint32_t default_free_memory = machine::default_free_memory;
 inline constexpr std::uint32_t default_dma_buffer = 0x20000;
 
 struct MachineDescription {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "machine/machine.h"
 #include "machine/sim/sim_machine.h"
@@ -60,11 +61,32 @@ TEST(OpenMachine, AFolderStandsForTheDescriptionInIt) {
     EXPECT_TRUE(m) << m.error();
 }
 
-TEST(OpenMachine, LinuxFormsAreNotBuiltYet) {
-    for (const char* choice : {"linux", "linux:dump=/tmp/x"}) {
+TEST(OpenMachine, ADumpIsOpenedWithTheFreeMemoryOfTheDefaultMachine) {
+    TempFolder temp;
+    ScopedEnv state("XDG_STATE_HOME", temp.path().string());
+    const auto dump = temp.path() / "pc.dump";
+    std::ofstream(dump) << "00:00.0 Host bridge: Some maker\n"
+                           "00: 86 80 37 12 06 00 00 00 02 00 00 06 00 00 00 00\n";
+    const auto m = machine::open_machine_from("linux:dump=" + dump.string());
+    ASSERT_TRUE(m) << m.error();
+    machine::Regs r;
+    r.eax = 0xB102;
+    r.ecx = 0x1237;
+    r.edx = 0x8086;
+    (*m)->pci_bios(r);
+    EXPECT_EQ(r.ah(), 0x00);
+    const auto simulated = machine::open_machine_from("");
+    ASSERT_TRUE(simulated) << simulated.error();
+    EXPECT_EQ((*m)->free_memory(), (*simulated)->free_memory());
+}
+
+TEST(OpenMachine, OtherLinuxFormsAreRefusedWithTheOnesThereAre) {
+    for (const char* choice : {"linux:", "linux:dump=", "linux:sysfs=/sys", "linux:dump"}) {
+        SCOPED_TRACE(choice);
         const auto m = machine::open_machine_from(choice);
-        EXPECT_FALSE(m);
-        EXPECT_NE(m.error().find("not built yet"), std::string::npos) << m.error();
+        ASSERT_FALSE(m);
+        EXPECT_EQ(m.error(), std::string("T720X_MACHINE=") + choice +
+                                 ": not a machine; use linux, or linux:dump=FILE for an lspci -x dump");
     }
 }
 

@@ -1,0 +1,123 @@
+#include "machine/linux/libpci_bus.h"
+
+extern "C" {
+#include <pci/pci.h>
+}
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace machine::linux_hw {
+
+namespace {
+
+// libpci ends the program on an error unless its handler does not return:
+// this one throws, so that a tree or a dump it cannot read becomes a message.
+class LibpciError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string format(const char* text, va_list args) {
+    char buffer[512];
+    std::vsnprintf(buffer, sizeof buffer, text, args);
+    return buffer;
+}
+
+[[noreturn]] void on_error(char* text, ...) {
+    va_list args;
+    va_start(args, text);
+    std::string message = format(text, args);
+    va_end(args);
+    throw LibpciError(message);
+}
+
+// Warnings come from reads and writes while a screen is up: they would
+// scribble over it. A failed read gives all ones, which is what the programs
+// see of an absent register anyway.
+void on_warning(char*, ...) {}
+
+}  // namespace
+
+posix::Result<std::unique_ptr<LibpciBus>> LibpciBus::open_sysfs(const std::filesystem::path& sysfs_root) {
+    return open(PCI_ACCESS_SYS_BUS_PCI, "sysfs.path", (sysfs_root / "bus" / "pci").string());
+}
+
+posix::Result<std::unique_ptr<LibpciBus>> LibpciBus::open_dump(const std::filesystem::path& file) {
+    // libpci reads a file it cannot open as an empty dump; the user must hear
+    // that the name is wrong.
+    if (FILE* probe = std::fopen(file.c_str(), "r")) {
+        std::fclose(probe);
+    } else {
+        return posix::failure(file.string() + ": cannot be read");
+    }
+    return open(PCI_ACCESS_DUMP, "dump.name", file.string());
+}
+
+posix::Result<std::unique_ptr<LibpciBus>> LibpciBus::open(unsigned method, const char* parameter,
+                                                          const std::string& value) {
+    pci_access* access = pci_alloc();
+    if (access == nullptr) return posix::failure("libpci: no memory");
+    std::unique_ptr<LibpciBus> bus(new LibpciBus(access));
+    access->error = on_error;
+    access->warning = on_warning;
+    access->debug = on_warning;
+    access->method = method;
+    try {
+        std::string copy = value;
+        if (pci_set_param(access, const_cast<char*>(parameter), copy.data()) != 0) {
+            return posix::failure(std::string("libpci has no parameter ") + parameter);
+        }
+        pci_init(access);
+        pci_scan_bus(access);
+    } catch (const LibpciError& e) {
+        // libpci stops where it would have ended the program, with what it
+        // built so far linked in, so the cleanup can take that apart.
+        return posix::failure(e.what());
+    }
+    for (pci_dev* d = access->devices; d != nullptr; d = d->next) {
+        if (d->domain != 0) {
+            bus->other_domains_.push_back(static_cast<std::uint32_t>(d->domain));
+            continue;
+        }
+        bus->functions_.push_back(
+            {{static_cast<std::uint8_t>(d->bus), static_cast<std::uint8_t>(d->dev << 3 | d->func)}, d});
+    }
+    std::sort(bus->functions_.begin(), bus->functions_.end(), [](const Function& a, const Function& b) {
+        return a.at.bus != b.at.bus ? a.at.bus < b.at.bus : a.at.devfn < b.at.devfn;
+    });
+    std::sort(bus->other_domains_.begin(), bus->other_domains_.end());
+    bus->other_domains_.erase(std::unique(bus->other_domains_.begin(), bus->other_domains_.end()),
+                              bus->other_domains_.end());
+    return bus;
+}
+
+LibpciBus::~LibpciBus() { pci_cleanup(access_); }
+
+const LibpciBus::Function* LibpciBus::find(PciAddress at) const {
+    const auto found = std::lower_bound(functions_.begin(), functions_.end(), at, [](const Function& f, PciAddress a) {
+        return f.at.bus != a.bus ? f.at.bus < a.bus : f.at.devfn < a.devfn;
+    });
+    return found != functions_.end() && found->at == at ? &*found : nullptr;
+}
+
+std::uint32_t LibpciBus::read(const Function& f, std::uint8_t reg, unsigned width) const {
+    switch (width) {
+    case 1: return pci_read_byte(f.device, reg);
+    case 2: return pci_read_word(f.device, reg);
+    default: return pci_read_long(f.device, reg);
+    }
+}
+
+bool LibpciBus::write(const Function& f, std::uint8_t reg, unsigned width, std::uint32_t value) {
+    switch (width) {
+    case 1: return pci_write_byte(f.device, reg, static_cast<std::uint8_t>(value)) != 0;
+    case 2: return pci_write_word(f.device, reg, static_cast<std::uint16_t>(value)) != 0;
+    default: return pci_write_long(f.device, reg, value) != 0;
+    }
+}
+
+}  // namespace machine::linux_hw
