@@ -118,6 +118,7 @@ TEST_F(DeviceList, FortyNineDevicesRunAndAFiftiethEndsTheProgram) {
     EXPECT_EQ(state.exit_message, "\nToo many PCI devices\n\n");
     EXPECT_FALSE(screen_has(display.last(), "[ Main Menu ]"));
     EXPECT_TRUE(screen_has(display.last(), "Too many PCI devices"));
+    EXPECT_TRUE(screen_has(display.last(), "Welcome to the Keldmont Corp's")) << "the scan follows the screen frame";
 }
 
 }  // namespace

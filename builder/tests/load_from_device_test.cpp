@@ -83,14 +83,23 @@ TEST_F(LoadFromDevice, WithoutAPciBiosTheLoadGoesStraightToFiles) {
 }
 
 TEST_F(LoadFromDevice, EscInTheDeviceListLoadsNothing) {
+    // A 10-byte file loaded first: its valid length must outlast the Esc.
+    const std::vector<std::uint8_t> file(10, 0x5A);
+    core::testing::write_file_bytes(folder.path() / "TEN.BIN", file);
     fill_nvram(other_image_nvram(256));
     open_described(machine_with({t720x_board("24C02")}));
-    keys({key::of_char('l'), key::of_char('d'), key::esc, key::esc});
+    keys({key::of_char('l'), key::of_char('f'), key::end, key::enter, key::space, key::of_char('l'),
+          key::of_char('d'), key::esc, key::esc});
     ASSERT_EQ(run_promkit(), 0);
-    ASSERT_EQ(wait_count(), 4u);
-    EXPECT_TRUE(screen_has(wait_screen(3), "[ Main Menu ]"));
-    EXPECT_EQ(state.ConfigImage, core::default_image);
-    EXPECT_EQ(state.NvramContent.bytes[0], 0);
+    ASSERT_EQ(wait_count(), 9u);
+    EXPECT_TRUE(screen_has(wait_screen(4), "Binary File Loaded"));
+    EXPECT_TRUE(screen_has(wait_screen(7), "[ Select PCI Device ]"));
+    EXPECT_TRUE(screen_has(wait_screen(8), "[ Main Menu ]"));
+    EXPECT_FALSE(screen_has(wait_screen(8), "nvRAM"));
+    EXPECT_EQ(state.ConfigImage, core::ConfigImage{}) << "the file's image, all zeros beyond its 10 bytes";
+    EXPECT_EQ(state.NvramContent.valid_length, 10u);
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), state.NvramContent.bytes.begin()));
+    EXPECT_EQ(state.NvramContent.bytes[10], 0);
 }
 
 }  // namespace

@@ -220,6 +220,46 @@ TEST_F(LoadSave, EscInTheSaveMenusSavesNothing) {
     EXPECT_TRUE(screen_has(wait_screen(7), "[ Main Menu ]"));
 }
 
+TEST_F(LoadSave, TheSaveMethodMenuAndTheSaveFormAsDrawn) {
+    keys({key::of_char('s'), key::enter, key::tab, key::esc, key::esc, key::esc});
+    ASSERT_EQ(run_promkit(), 0);
+    ASSERT_EQ(wait_count(), 5u);
+
+    const screen::TextScreen& menu = wait_screen(1);
+    EXPECT_EQ(menu.text(8, 23, 34), "\xDA" + std::string(5, '\xC4') + "[ Select Save Method ]" +
+                                        std::string(5, '\xC4') + "\xBF");
+    EXPECT_EQ(menu.text(16, 23, 34), "\xC0" + std::string(32, '\xC4') + "\xD9");
+    EXPECT_EQ(menu.text(10, 33, 12), "Save to File");
+    EXPECT_EQ(menu.text(12, 33, 15), "Merge with File");
+    EXPECT_EQ(menu.text(14, 33, 9), "Exit Menu");
+    EXPECT_TRUE(attrs_are(menu, 10, 33, 12, 0x31));  // the bar on "Save to File"
+    EXPECT_EQ(menu.at(12, 33).attr, 0x1E);           // M
+    EXPECT_TRUE(attrs_are(menu, 12, 34, 14, 0x1B));
+    EXPECT_EQ(menu.at(14, 34).attr, 0x1E);           // x
+    EXPECT_TRUE(attrs_are(menu, 17, 25, 34, 0x07));  // its shadow
+
+    const screen::TextScreen& form = wait_screen(2);
+    EXPECT_EQ(form.text(10, 1, 77), "\xDA" + std::string(26, '\xC4') + "[ Enter Save Filename ]" +
+                                        std::string(26, '\xC4') + "\xBF");
+    EXPECT_EQ(form.text(16, 1, 77), "\xC0" + std::string(31, '\xC4') + " [Esc]=Abort " +
+                                        std::string(31, '\xC4') + "\xD9");
+    EXPECT_TRUE(attrs_are(form, 16, 1, 77, 0x1B));
+    EXPECT_EQ(form.text(12, 3, 13), "Save Filename");
+    EXPECT_TRUE(attrs_are(form, 12, 3, 13, 0x1B));
+    EXPECT_EQ(form.text(14, 3, 33), "File Type (Binary or Intel Hex) H");
+    const struct {
+        int column, count;
+        std::uint8_t attr;
+    } label[] = {{3, 11, 0x1B}, {14, 1, 0x1E}, {15, 15, 0x1B}, {30, 1, 0x1E}, {31, 3, 0x1B}};
+    for (const auto& piece : label) EXPECT_TRUE(attrs_are(form, 14, piece.column, piece.count, piece.attr));
+    // The current field in 7Fh, the other in 7Ah; Tab swaps them.
+    EXPECT_TRUE(attrs_are(form, 12, 17, 59, 0x7F));
+    EXPECT_TRUE(attrs_are(form, 14, 35, 1, 0x7A));
+    EXPECT_TRUE(attrs_are(wait_screen(3), 12, 17, 59, 0x7A));
+    EXPECT_TRUE(attrs_are(wait_screen(3), 14, 35, 1, 0x7F));
+    EXPECT_TRUE(attrs_are(form, 17, 3, 77, 0x07));  // its shadow
+}
+
 // The screen row of the load-location item under the bar, or -1.
 int load_bar_row(const screen::TextScreen& s) {
     for (int row = 10; row <= 14; row += 2) {

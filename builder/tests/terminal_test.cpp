@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "testing/promkit_texts.h"
 #include "testing/pty_terminal.h"
 #include "screen/keys.h"
 
@@ -53,27 +54,20 @@ protected:
     std::filesystem::path folder;
 };
 
-const std::string shade = "\u2591";
-
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
-const std::string status_line = shade + "[F1]=Help" + repeat(shade, 7) + "KELD Non-Volatile Memory Builder Program  V0.5" +
-                                repeat(shade, 4) + "[Alt-X]=Quit" + shade;
+using test_support::promkit_status_line;
+using test_support::repeat;
+using test_support::shade;
 
 // The terminal gets a screen's rows from the top down, so the status line
 // on the bottom row is the last of the first screen to arrive.
 bool wait_for_main_menu(PtyTerminal& t) {
-    return t.wait_for([&] { return t.contains("[ Main Menu ]") && t.shows_at(24, 0, status_line); });
+    return t.wait_for([&] { return t.contains("[ Main Menu ]") && t.shows_at(24, 0, promkit_status_line); });
 }
 
 TEST_F(PromkitTerminal, ShowsTheFrameAndEndsOnEscRestoringTheTerminal) {
     PtyTerminal t(options());
     ASSERT_TRUE(wait_for_main_menu(t)) << t.screen_text();
-    EXPECT_EQ(t.row_text(24), status_line);
+    EXPECT_EQ(t.row_text(24), promkit_status_line);
     EXPECT_EQ(t.row_text(0), repeat(shade, 80));
     EXPECT_EQ(t.char_at(1, 12), U'\u250C');
     EXPECT_TRUE(t.row_text(2).find("Welcome to the Keldmont Corp's") != std::string::npos);

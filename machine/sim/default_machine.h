@@ -11,10 +11,13 @@ namespace machine::sim {
 
 MachineDescription default_description();
 
-// Writes `description` as machine.json into `folder` (replacing it in one
-// step) and creates each board's nvRAM file blank where it is missing.
-// The path of the description, or a message naming the file that failed.
-posix::Result<std::filesystem::path> write_machine(const std::filesystem::path& folder,
-                                                   const MachineDescription& description);
+class MachineLock;
+
+// Writes `description` to the file `path` (replacing it in one step, through
+// a symbolic link to where it leads) after creating each board's nvRAM file
+// blank where it is missing. The caller holds the machine's lock, taken on
+// the same path. Nothing, or a message naming the file that failed.
+posix::Result<> write_machine(const std::filesystem::path& path, const MachineDescription& description,
+                              const MachineLock& held);
 
 }  // namespace machine::sim

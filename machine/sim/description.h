@@ -1,5 +1,6 @@
 #pragma once
 // A machine description as read from its JSON file (format in README.md).
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -83,6 +84,22 @@ struct BoardDescription {
 inline constexpr std::uint32_t default_free_memory = machine::default_free_memory;
 inline constexpr std::uint32_t default_dma_buffer = 0x20000;
 
+// What the reader refuses as more than any PC of this kind has. Free
+// memory is what a DOS program finds for its far heap (well under 1 MB on
+// a real one); above 16 MB it is no figure a PC gives, and promkit sizes
+// its content block from it.
+inline constexpr std::uint32_t max_free_memory = 16 * 1024 * 1024;
+// Every place there is: 256 buses of 32 slots of 8 functions.
+inline constexpr std::size_t max_devices = 256 * 32 * 8;
+// The nvRAM files of all boards together: every place a board with a
+// 24C02, or 256 boards with the largest flash part.
+inline constexpr std::uint64_t max_nvram_bytes = 16 * 1024 * 1024;
+// The description file. A real PC's takes a few KB; every place filled
+// takes 5 MB written tersely. The bound keeps what reading a hostile file
+// costs to some hundred MB.
+inline constexpr std::size_t max_description_bytes = 16 * 1024 * 1024;
+inline constexpr std::size_t max_nvram_file_name = 255;
+
 struct MachineDescription {
     BiosDescription bios;
     std::uint32_t free_memory = default_free_memory;
@@ -95,8 +112,16 @@ struct MachineDescription {
 // a file name.
 posix::Result<MachineDescription> parse_description(const std::string& text);
 
-// Reads a description file; the message names the file.
+// Reads a description file; the message names the file, and says what it
+// is when it is no regular file (a directory, a FIFO...).
 posix::Result<MachineDescription> read_description(const std::filesystem::path& path);
+
+// The real path of the description `given` names: a machine folder stands
+// for its machine.json, and symbolic links are followed to the file they
+// lead to. A machine is known by this path, so that it has one lock and one
+// set of nvRAM files however it is reached. The message says why there is
+// no such file (missing, a loop of links...).
+posix::Result<std::filesystem::path> real_description_path(const std::filesystem::path& given);
 
 // The JSON text of a description, as parse_description reads it back.
 std::string description_text(const MachineDescription& description);

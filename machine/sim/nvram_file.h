@@ -7,16 +7,19 @@
 #include <filesystem>
 #include <memory>
 
-#include "posix/file_descriptor.h"
 #include "posix/result.h"
 
 namespace machine::sim {
 
 class NvramFile {
 public:
-    // Opens `path`, creating it blank (all FFh) when it does not exist. A
-    // file of another length is refused: reading past its end or cutting it
-    // would lose data. On failure the message names the file.
+    // Opens `path`, creating it blank (all FFh) when it does not exist or
+    // is empty; the blank file appears whole or not at all, and where a
+    // symbolic link leads. A file of another length is refused: reading past
+    // its end or cutting it would lose data; so is anything but a regular
+    // file. Every block of the file is allocated before it is mapped, so a
+    // full disk is a message here, never a signal at the first write. The
+    // caller holds the machine's lock. On failure the message names the file.
     static posix::Result<std::unique_ptr<NvramFile>> open(const std::filesystem::path& path, std::uint32_t size);
     ~NvramFile();
     NvramFile(const NvramFile&) = delete;
@@ -27,10 +30,8 @@ public:
     std::uint32_t size() const { return size_; }
 
 private:
-    NvramFile(posix::FileDescriptor fd, std::uint8_t* data, std::uint32_t size)
-        : fd_(std::move(fd)), data_(data), size_(size) {}
+    NvramFile(std::uint8_t* data, std::uint32_t size) : data_(data), size_(size) {}
 
-    posix::FileDescriptor fd_;
     std::uint8_t* data_;
     std::uint32_t size_;
 };

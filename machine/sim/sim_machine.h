@@ -21,19 +21,23 @@ namespace machine::sim {
 // Name of the description file inside a machine folder.
 inline constexpr const char* description_file_name = "machine.json";
 
-// Writes the built-in default description (host bridge, ISA bridge, VGA card
-// and one T720x board with a blank 24C02 mapping its add-on side at 300h)
-// into `folder`, creating the folder and a blank nvRAM file as needed.
-// The path of the description file, or a message naming what could not be
-// written.
+// Makes the built-in default machine (host bridge, ISA bridge, VGA card and
+// one T720x board with a blank 24C02 mapping its add-on side at 300h) in
+// `folder`, creating the folder and a blank nvRAM file as needed (an nvRAM
+// file there is kept). It is made under the machine's lock, so two programs
+// making it at once never see half of it: the second finds it made, or is
+// told it is in use. The path of the description file, or a message naming
+// what could not be written.
 posix::Result<std::filesystem::path> write_default_machine(const std::filesystem::path& folder);
 
 // The folder of the default machine: $XDG_STATE_HOME/t720x, or
 // ~/.local/state/t720x when XDG_STATE_HOME is unset or empty.
 std::filesystem::path default_machine_folder();
 
-// Opens (powers on) the machine that a description file gives. On failure
-// the message is one line naming the file and the problem. The machine
+// Opens (powers on) the machine that a description file gives (or the
+// folder that holds it), by the description's real path: through a symbolic
+// link it is the same machine, with the same lock and nvRAM files. On
+// failure the message is one line naming the file and the problem. The machine
 // keeps its lock until it is destroyed; nvRAM writes reach their files as
 // they complete, and any nvRAM operation still under way when the machine
 // is destroyed is finished first, as the part would.

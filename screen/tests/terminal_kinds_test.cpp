@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screen/keys.h"
+#include "testing/promkit_texts.h"
 #include "testing/pty_terminal.h"
 #include "testing/temp_folder.h"
 
@@ -28,37 +29,20 @@ struct Program {
 const Program promkit{"promkit", PROMKIT_PATH};
 const Program pcidiag{"pcidiag", PCIDIAG_PATH};
 
-const std::string shade = "\u2591";
-
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
-const std::string status_line = shade + "[F1]=Help" + repeat(shade, 7) + "KELD Non-Volatile Memory Builder Program  V0.5" +
-                                repeat(shade, 4) + "[Alt-X]=Quit" + shade;
-
-// Whether the cells of `row` from `col` hold `text` (plain ASCII).
-bool shows_at(const PtyTerminal& t, int row, int col, const std::string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (t.char_at(row, col + static_cast<int>(i)) != static_cast<char32_t>(text[i])) return false;
-    }
-    return true;
-}
+using test_support::promkit_status_line;
 
 // The terminal receives a screen from the top down and in pieces: a screen
 // is there when the text drawn last stands at its place and, where the
 // program leaves the cursor after that text, the cursor too.
 bool wait_for_screen_end(PtyTerminal& t, int row, int col, const std::string& last) {
     return t.wait_for([&] {
-        return shows_at(t, row, col, last) && t.cursor_row() == row &&
+        return t.shows_at(row, col, last) && t.cursor_row() == row &&
                t.cursor_col() == col + static_cast<int>(last.size());
     });
 }
 
 bool wait_for_main_menu(PtyTerminal& t) {
-    return t.wait_for([&] { return t.contains("[ Main Menu ]") && t.row_text(24) == status_line; });
+    return t.wait_for([&] { return t.contains("[ Main Menu ]") && t.row_text(24) == promkit_status_line; });
 }
 
 class TerminalKinds : public ::testing::Test {
@@ -165,7 +149,7 @@ TEST_F(TerminalKinds, KeysComeFromTheTerminalWhenStandardInputIsNotOne) {
         // The image window's shadow reaches lowest: it arrives after the prompt.
         ASSERT_TRUE(t.wait_for([&] {
             const auto shadow = t.colour_at(22, 57);
-            return shows_at(t, 20, 35, "Press a key") && shadow.foreground == 7 && shadow.background == 0;
+            return t.shows_at(20, 35, "Press a key") && shadow.foreground == 7 && shadow.background == 0;
         })) << t.screen_text();
         EXPECT_TRUE(t.row_text(4).find("00 00 e0 00 - 04h") != std::string::npos) << t.screen_text();
         t.send_key(key::space);

@@ -32,11 +32,11 @@ struct MakeOptions {
 // make: the most boards a machine is made with (slots 5 to 31).
 inline constexpr unsigned max_boards = 27;
 
-// Each returns 0 on success, or 1 after writing one line to `err`.
+// Each returns 0 on success, or 1 after writing one line to `err`. Those
+// taking a description take its real path (real_description_path).
 int make_machine(const std::filesystem::path& folder, const MakeOptions& options, std::ostream& out,
                  std::ostream& err);
-// Changes an existing description (named machine.json) as the options
-// say, on the board at `slot` or the only board; the board's nvRAM file is
+// Changes an existing description as the options say, on the board at `slot` or the only board; the board's nvRAM file is
 // kept, so a part of another size needs that file removed first.
 int edit_machine(const std::filesystem::path& description, std::optional<unsigned> slot, const MakeOptions& options,
                  std::ostream& out, std::ostream& err);

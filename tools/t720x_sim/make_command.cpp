@@ -1,5 +1,7 @@
 // t720x-sim make: the default machine, or one whose board has the part,
 // add-on mapping, BADR0 kind and faults asked for.
+#include <sys/stat.h>
+
 #include <sstream>
 #include <stdexcept>
 
@@ -102,7 +104,7 @@ posix::Result<> apply_make_options(MachineDescription& d, BoardDescription& boar
 namespace {
 
 // "SLOT:VALUE" names the board in that slot; a value alone is for every
-// board. Part and fault names never hold a colon before a digit-only start.
+// board; no part or fault name starts with digits and a colon.
 std::pair<std::optional<unsigned>, std::string> for_board(const std::string& text) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos || colon == 0 || colon > 2 ||
@@ -141,7 +143,6 @@ posix::Result<> make_boards(MachineDescription& d, const MakeOptions& options) {
         MakeOptions own = options;
         own.board_faults.clear();
         if (&board != &d.boards.front()) own.addon_ports.reset();
-        own.part = options.part;
         for (const std::string& text : options.board_parts) {
             const auto [slot, part] = for_board(text);
             if (!slot) return posix::failure("bad SLOT:PART \"" + text + "\"");
@@ -169,14 +170,9 @@ int make_machine(const std::filesystem::path& folder, const MakeOptions& options
     }
     const std::filesystem::path description = folder / description_file_name;
     std::error_code ec;
-    if (std::filesystem::exists(description, ec)) {
-        err << "t720x-sim: " << description.string() << " exists already\n";
-        return 1;
-    }
-    try {
-        std::filesystem::create_directories(folder);
-    } catch (const std::exception& e) {
-        err << "t720x-sim: " << e.what() << "\n";
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        err << "t720x-sim: " << folder.string() << ": cannot make the folder: " << ec.message() << "\n";
         return 1;
     }
     const auto lock = MachineLock::take(description);
@@ -184,7 +180,14 @@ int make_machine(const std::filesystem::path& folder, const MakeOptions& options
         err << "t720x-sim: " << lock.error() << "\n";
         return 1;
     }
-    if (auto written = write_machine(folder, d); !written) {
+    // Looked at under the lock, and without following a link: a link
+    // there, even one leading nowhere, is somebody's machine.
+    struct stat st {};
+    if (::lstat(description.c_str(), &st) == 0) {
+        err << "t720x-sim: " << description.string() << " exists already\n";
+        return 1;
+    }
+    if (auto written = write_machine(description, d, *lock); !written) {
         err << "t720x-sim: " << written.error() << "\n";
         return 1;
     }
@@ -194,11 +197,6 @@ int make_machine(const std::filesystem::path& folder, const MakeOptions& options
 
 int edit_machine(const std::filesystem::path& description, std::optional<unsigned> slot, const MakeOptions& options,
                  std::ostream& out, std::ostream& err) {
-    if (description.filename() != description_file_name) {
-        err << "t720x-sim: " << description.string() << ": only a description named " << description_file_name
-            << " can be rewritten in place\n";
-        return 1;
-    }
     const auto lock = MachineLock::take(description);
     if (!lock) {
         err << "t720x-sim: " << lock.error() << "\n";
@@ -222,7 +220,7 @@ int edit_machine(const std::filesystem::path& description, std::optional<unsigne
     // A part of another size keeps its old contents file only if that file
     // fits it; writing refuses one of the wrong length, and the description
     // is written after the nvRAM files, so nothing changes.
-    if (auto written = write_machine(description.parent_path(), *d); !written) {
+    if (auto written = write_machine(description, *d, *lock); !written) {
         err << "t720x-sim: " << written.error() << "\n";
         return 1;
     }

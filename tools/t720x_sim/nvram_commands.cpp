@@ -1,12 +1,12 @@
 // t720x-sim dump, load and erase: a board's nvRAM file, changed only while
 // the tool holds the machine's lock.
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "machine/sim/machine_lock.h"
 #include "machine/sim/nvram_file.h"
 #include "machine/sim/sim_machine.h"
+#include "posix/whole_io.h"
 #include "tools/t720x_sim/commands.h"
 
 namespace t720x_sim {
@@ -48,6 +48,12 @@ std::optional<OpenNvram> open_nvram(const std::filesystem::path& description, st
         return std::nullopt;
     }
     return OpenNvram{std::move(lock).value(), std::move(file).value(), board->part};
+}
+
+std::uint32_t largest_part_size() {
+    std::uint32_t largest = 0;
+    for (const std::string& part : nvram_part_names()) largest = std::max(largest, nvram_part_size(part));
+    return largest;
 }
 
 }  // namespace
@@ -95,16 +101,14 @@ int dump_nvram(const std::filesystem::path& description, std::optional<unsigned>
 
 int load_nvram(const std::filesystem::path& description, std::optional<unsigned> slot,
                const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        err << "t720x-sim: " << file.string() << ": cannot open\n";
+    // Only a regular file: a directory, a FIFO or a device is named for
+    // what it is, and nothing larger than the largest part is read.
+    const auto content = posix::read_regular_file(file, largest_part_size());
+    if (!content) {
+        err << "t720x-sim: " << content.error() << "\n";
         return 1;
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        err << "t720x-sim: " << file.string() << ": cannot read\n";
-        return 1;
-    }
+    const std::vector<std::uint8_t> bytes(content->begin(), content->end());
     const auto nv = open_nvram(description, slot, err);
     if (!nv) return 1;
     if (bytes.size() > nv->file->size()) {

@@ -22,7 +22,9 @@ constexpr const char* usage =
     "       t720x-sim dump  [-m DESCRIPTION] [--slot N]\n"
     "       t720x-sim load  FILE [-m DESCRIPTION] [--slot N]\n"
     "       t720x-sim erase [-m DESCRIPTION] [--slot N]\n"
-    "DESCRIPTION defaults to T720X_MACHINE when it names a file, else the default machine.\n"
+    "       t720x-sim --help\n"
+    "DESCRIPTION (a machine.json, or the folder that holds it) defaults to T720X_MACHINE\n"
+    "when it names one, else the default machine.\n"
     "Parts: 24C01 24C02 24C04 24C08 24C16 AT29C256 AT29C512 none.\n"
     "Board faults: nvram_stuck_busy nvram_write_protected fifo_never_empty hidden_from_search\n"
     "  mbef_never_sets=BITS mbef_never_clears=BITS lost_mailbox_writes=OCCURRENCES\n"
@@ -101,6 +103,12 @@ Command parse(const std::vector<std::string>& args) {
 }  // namespace
 
 int run_t720x_sim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h" || (a == "help" && args.size() == 1)) {
+            out << usage;
+            return 0;
+        }
+    }
     try {
         const Command c = parse(args);
         const bool make = c.name == "make";
@@ -119,15 +127,22 @@ int run_t720x_sim(const std::vector<std::string>& args, std::ostream& out, std::
             throw BadUsage{"--boards and SLOT: settings belong to make; edit takes --slot"};
         }
         if (make && (c.description || c.slot)) throw BadUsage{"make takes a folder, not -m or --slot"};
-        const std::filesystem::path description = c.description ? *c.description : default_description();
-        if (!c.description && std::getenv("T720X_MACHINE") == nullptr && !std::filesystem::exists(description)) {
+        if (make) return make_machine(c.operands[0], c.make, out, err);
+        const std::filesystem::path given = c.description ? *c.description : default_description();
+        std::error_code ec;
+        if (!c.description && std::getenv("T720X_MACHINE") == nullptr && !std::filesystem::exists(given, ec)) {
             // The programs make the default machine on first use; so does the tool.
-            if (auto written = machine::sim::write_default_machine(description.parent_path()); !written) {
+            if (auto written = machine::sim::write_default_machine(given.parent_path()); !written) {
                 err << "t720x-sim: " << written.error() << "\n";
                 return 1;
             }
         }
-        if (make) return make_machine(c.operands[0], c.make, out, err);
+        const auto real = machine::sim::real_description_path(given);
+        if (!real) {
+            err << "t720x-sim: " << real.error() << "\n";
+            return 1;
+        }
+        const std::filesystem::path& description = *real;
         if (edit) return edit_machine(description, c.slot, c.make, out, err);
         if (c.name == "show") return show_machine(description, out, err);
         if (c.name == "dump") return dump_nvram(description, c.slot, out, err);

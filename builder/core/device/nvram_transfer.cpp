@@ -75,6 +75,20 @@ bool write_burst_bytes(machine::Machine& m, const OperationRegisters& regs, std:
     return true;
 }
 
+// Interrupts off for as long as it lives: a machine that throws in the
+// middle of a burst (real hardware refusing a port) must not leave the
+// processor without them.
+class InterruptsOff {
+public:
+    explicit InterruptsOff(machine::Machine& m) : m_(m) { m_.disable_interrupts(); }
+    ~InterruptsOff() { m_.enable_interrupts(); }
+    InterruptsOff(const InterruptsOff&) = delete;
+    InterruptsOff& operator=(const InterruptsOff&) = delete;
+
+private:
+    machine::Machine& m_;
+};
+
 // A burst and the pause it leaves owed (none when made in place).
 posix::Result<> nvram_burst(machine::Machine& m, std::uint32_t badr0, std::uint16_t start,
                             std::span<const std::uint8_t> content, std::uint32_t position, std::uint8_t kind,
@@ -82,9 +96,8 @@ posix::Result<> nvram_burst(machine::Machine& m, std::uint32_t badr0, std::uint1
     const auto regs = locate_operation_registers(badr0);
     bool written = false;
     if (regs) {
-        m.disable_interrupts();
+        const InterruptsOff burst(m);
         written = write_burst_bytes(m, *regs, start, content, position, kind, count, pauses);
-        m.enable_interrupts();
     }
     // The flash part programs the page it has been loaded with now.
     const std::uint32_t after = kind == nvram_flash ? flash_page_pause_ms : eeprom_byte_pause_ms;

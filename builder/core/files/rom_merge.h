@@ -41,7 +41,8 @@ struct MergeDone {
 // Told what the user should know while the merge goes on.
 using MergeNote = std::function<void(std::string_view message)>;
 
-// Reads `chosen` into the block, puts the image in at 40h, fixes the ROM
+// Reads `chosen` into the block, puts the image in at 40h (a file that
+// ends before 80h is stretched to it, the gap as zeros), fixes the ROM
 // checksum (a block too small for the declared ROM is noted with
 // message_rom_checksum_no_room and the merge goes on), writes a temporary
 // file (temporary_image_name) beside the file (beside its target when it is

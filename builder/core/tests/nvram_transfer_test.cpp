@@ -402,5 +402,35 @@ TEST_F(NvramTransfer, APageReachingPastTheBlockIsFilledWithFFh) {
     for (std::uint32_t a = 0; a < 256; ++a) ASSERT_EQ(part[a], a < 130 ? expected[a] : 0xFF) << a;
 }
 
+// Refuses port writes once a burst has begun, as real hardware may refuse
+// what a transfer needs only when it is used.
+class RefusesInsideABurst final : public test_support::ForwardingMachine {
+public:
+    using ForwardingMachine::ForwardingMachine;
+    void disable_interrupts() override {
+        in_burst_ = true;
+        ForwardingMachine::disable_interrupts();
+    }
+    void out8(std::uint16_t port, std::uint8_t value) override {
+        if (in_burst_) throw machine::AccessRefused("port refused");
+        ForwardingMachine::out8(port, value);
+    }
+
+private:
+    bool in_burst_ = false;
+};
+
+TEST_F(NvramTransfer, ARefusalInsideABurstLeavesInterruptsOn) {
+    for (const char* part : {"24C02", "AT29C256"}) {
+        SCOPED_TRACE(part);
+        power_on(part);
+        Loaded l = loaded(content_bytes(), 128);
+        RefusesInsideABurst refusing(sim());
+        EXPECT_THROW((void)write_device_nvram(refusing, board, l.content, l.image, l.backup, part_index(part)),
+                     machine::AccessRefused);
+        EXPECT_TRUE(machine::sim::sim_status(sim())->interrupts_enabled);
+    }
+}
+
 }  // namespace
 }  // namespace builder::core::testing

@@ -120,6 +120,8 @@ TEST_F(RomMerge, FilesAreWrittenBackWholeInTheirOwnFormat) {
     gaps[0] = 0x11;
     gaps[0x8F] = 0x33;
     const Bytes binary = pattern(1000);
+    Bytes short_binary(0x80);
+    std::fill_n(short_binary.begin(), 16, std::uint8_t{1});
     const struct {
         const char* what;
         std::string file;
@@ -134,6 +136,11 @@ TEST_F(RomMerge, FilesAreWrittenBackWholeInTheirOwnFormat) {
          ":0100740022 :01008F0033 :0100000011\r\n:00000001FF\r\n", hex_of(merged(gaps))},
         {"binary stays binary", std::string(binary.begin(), binary.end()),
          [&] { const Bytes m = merged(binary); return std::string(m.begin(), m.end()); }()},
+        // The image must land in the file, however little the file held.
+        {"a binary file ending before the image: stretched to hold it", std::string(16, '\x01'),
+         [&] { const Bytes m = merged(short_binary); return std::string(m.begin(), m.end()); }()},
+        {"Intel Hex without data records: the image and zeros before it", ":00000001FF\r\n",
+         hex_of(merged(Bytes(0x80)))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 #include "machine/sim/bus/pci_bus.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace machine::sim {
 
@@ -52,34 +53,37 @@ private:
 
 }  // namespace
 
+// Both keep to a binary search: a machine may have a function at every
+// place there is, and a program reads their configuration spaces one after
+// another.
 void PciBus::add(std::unique_ptr<PciFunction> function) {
     const std::uint32_t k = key(function->location());
-    const auto at = std::find_if(functions_.begin(), functions_.end(),
-                                 [&](const auto& f) { return key(f->location()) > k; });
+    const auto at = std::upper_bound(functions_.begin(), functions_.end(), k,
+                                     [](std::uint32_t wanted, const auto& f) { return wanted < key(f->location()); });
     functions_.insert(at, std::move(function));
 }
 
 PciFunction* PciBus::find(std::uint8_t bus, std::uint8_t devfn) const {
     const std::uint32_t k = std::uint32_t{bus} << 8 | devfn;
-    for (const auto& f : functions_) {
-        if (key(f->location()) == k) return f.get();
-    }
-    return nullptr;
+    const auto at = std::lower_bound(functions_.begin(), functions_.end(), k,
+                                     [](const auto& f, std::uint32_t wanted) { return key(f->location()) < wanted; });
+    return at != functions_.end() && key((*at)->location()) == k ? at->get() : nullptr;
 }
 
 void assign_resources(PciBus& bus, const std::vector<PinnedBar>& pinned) {
     Allocator allocator;
+    std::unordered_map<const PciFunction*, std::uint32_t> pinned_at;
+    for (const PinnedBar& p : pinned) pinned_at.emplace(p.function, p.address);
     for (const auto& f : bus.functions()) {
         ConfigSpace& c = f->config();
         std::uint16_t command = c.command();
+        const auto pin = pinned_at.find(f.get());
         for (unsigned i = 0; i < c.bars.size(); ++i) {
             Bar& bar = c.bars[i];
             bool placed = false;
             std::uint32_t address = 0;
-            const auto pin = std::find_if(pinned.begin(), pinned.end(),
-                                          [&](const PinnedBar& p) { return p.function == f.get(); });
-            if (i == 0 && pin != pinned.end() && bar.type != BarType::none) {
-                address = pin->address;
+            if (i == 0 && pin != pinned_at.end() && bar.type != BarType::none) {
+                address = pin->second;
                 placed = true;
             } else if (bar.type == BarType::io) {
                 placed = allocator.io(bar.size, address);

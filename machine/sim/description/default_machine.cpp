@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "machine/sim/machine_lock.h"
 #include "machine/sim/nvram/nvram_part.h"
 #include "machine/sim/nvram_file.h"
 #include "machine/sim/sim_machine.h"
@@ -63,25 +64,34 @@ MachineDescription default_description() {
     return d;
 }
 
-posix::Result<std::filesystem::path> write_machine(const std::filesystem::path& folder,
-                                                   const MachineDescription& description) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return posix::failure(folder.string() + ": cannot make the folder: " + ec.message());
-    const std::filesystem::path path = folder / description_file_name;
+posix::Result<> write_machine(const std::filesystem::path& path, const MachineDescription& description,
+                              const MachineLock&) {
+    // Never a description the reader would refuse: with every key written
+    // out, one with devices at most places takes more than it allows.
+    const std::string text = description_text(description);
+    if (text.size() > max_description_bytes) {
+        return posix::failure(path.string() + ": the description would take " + std::to_string(text.size()) +
+                              " bytes, more than the " + std::to_string(max_description_bytes) + " a description may");
+    }
     for (const BoardDescription& b : description.boards) {
         const NvramPartInfo* info = find_nvram_part(b.part);
         if (info == nullptr) continue;
         if (auto file = NvramFile::open(nvram_path(path, b), info->size); !file) return posix::failure(file.error());
     }
-    if (auto written = write_file_atomically(path, description_text(description)); !written) {
-        return posix::failure(written.error());
-    }
-    return path;
+    return write_file_atomically(path, text);
 }
 
 posix::Result<std::filesystem::path> write_default_machine(const std::filesystem::path& folder) {
-    return write_machine(folder, default_description());
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return posix::failure(folder.string() + ": cannot make the folder: " + ec.message());
+    const std::filesystem::path path = folder / description_file_name;
+    const auto lock = MachineLock::take(path);
+    if (!lock) return posix::failure(lock.error());
+    if (auto written = write_machine(path, default_description(), *lock); !written) {
+        return posix::failure(written.error());
+    }
+    return path;
 }
 
 std::filesystem::path default_machine_folder() {

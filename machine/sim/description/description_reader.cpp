@@ -1,12 +1,23 @@
-#include <fstream>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <sstream>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
 #include "machine/sim/description.h"
 #include "machine/sim/nvram/nvram_part.h"
+#include "machine/sim/pc/file_kind.h"
+#include "machine/sim/sim_machine.h"
+#include "posix/whole_io.h"
 
 namespace machine::sim {
 
@@ -21,13 +32,58 @@ struct Problem {
 
 [[noreturn]] void fail(const std::string& where, const std::string& what) { throw Problem{where + ": " + what}; }
 
+// Nesting: a description needs five levels (the devices list, a board,
+// its faults, a fault's list); anything much deeper is not one, and is
+// refused before the JSON reader builds anything of it.
+constexpr int deepest_nesting = 8;
+
+// A text from the description as a message shows it: in quotes, cut after
+// a few dozen characters, and with every control character (C0, DEL, C1)
+// written as a JSON escape, so that a key holding a newline or an escape
+// sequence can neither break the one-line message nor reach the terminal.
+// The reader has checked the text is UTF-8.
+std::string quoted_for_message(const std::string& text) {
+    constexpr std::size_t shown_characters = 40;
+    std::string out = "\"";
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters) {
+        if (characters == shown_characters) {
+            out += "...";
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // A byte that cannot start a character is shown escaped as well.
+        const bool stray = byte >= 0x80 && byte < 0xC2;
+        std::size_t length = byte < 0x80 || stray ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        length = std::min(length, text.size() - i);
+        unsigned code = byte;
+        if (length == 2) code = (byte & 0x1Fu) << 6 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+        if (stray || code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", code);
+            out += escape;
+        } else if (code == '"' || code == '\\') {
+            out += '\\';
+            out += static_cast<char>(code);
+        } else {
+            out.append(text, i, length);
+        }
+        i += length;
+    }
+    return out + "\"";
+}
+
 void only_keys(const json& object, const std::string& where, std::initializer_list<const char*> keys) {
     if (!object.is_object()) fail(where, "must be an object");
     for (const auto& item : object.items()) {
         bool known = false;
         for (const char* k : keys) known = known || item.key() == k;
-        if (!known) fail(where, "unknown key \"" + item.key() + "\"");
+        if (!known) fail(where, "unknown key " + quoted_for_message(item.key()));
     }
+}
+
+std::string out_of_range(const std::string& figure, std::uint64_t max) {
+    return figure + " is out of range (at most " + std::to_string(max) + ")";
 }
 
 std::uint64_t number(const json& value, const std::string& where, std::uint64_t max) {
@@ -36,10 +92,21 @@ std::uint64_t number(const json& value, const std::string& where, std::uint64_t 
         n = value.get<std::uint64_t>();
     } else if (value.is_number_integer()) {
         fail(where, "must not be negative");
+    } else if (value.is_number_float()) {
+        // 1e3 or 2.0 is a whole number written another way; a figure too
+        // large for any integer type arrives here too, and is out of range
+        // rather than "not a number".
+        const double v = value.get<double>();
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%g", v);
+        if (v < 0) fail(where, "must not be negative");
+        if (v != std::floor(v)) fail(where, std::string(figure) + " is not a whole number");
+        if (v > static_cast<double>(max) || v >= 0x1p64) fail(where, out_of_range(figure, max));
+        n = static_cast<std::uint64_t>(v);
     } else if (value.is_string()) {
         const std::string s = value.get<std::string>();
         if (s.size() < 3 || s.size() > 18 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) {
-            fail(where, "\"" + s + "\" is not a number (write 0x and hexadecimal digits, or a plain number)");
+            fail(where, quoted_for_message(s) + " is not a number (write 0x and hexadecimal digits, or a plain number)");
         }
         for (std::size_t i = 2; i < s.size(); ++i) {
             const char c = s[i];
@@ -47,14 +114,14 @@ std::uint64_t number(const json& value, const std::string& where, std::uint64_t 
             if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
             else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
             else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-            else fail(where, "\"" + s + "\" is not a hexadecimal number");
+            else fail(where, quoted_for_message(s) + " is not a hexadecimal number");
             if (n > (std::numeric_limits<std::uint64_t>::max() >> 4)) fail(where, "number too large");
             n = n << 4 | digit;
         }
     } else {
         fail(where, "must be a number");
     }
-    if (n > max) fail(where, std::to_string(n) + " is out of range (at most " + std::to_string(max) + ")");
+    if (n > max) fail(where, out_of_range(std::to_string(n), max));
     return n;
 }
 
@@ -91,15 +158,15 @@ BiosDescription read_bios(const json& j) {
         const std::string level = text(j, "interface_level", where, "");
         const auto dot = level.find('.');
         auto bcd = [&](const std::string& digits) {
-            if (digits.empty() || digits.size() > 2) fail(where + ".interface_level", "\"" + level + "\" is not like 2.10");
+            if (digits.empty() || digits.size() > 2) fail(where + ".interface_level", quoted_for_message(level) + " is not like 2.10");
             unsigned v = 0;
             for (char c : digits) {
-                if (c < '0' || c > '9') fail(where + ".interface_level", "\"" + level + "\" is not like 2.10");
+                if (c < '0' || c > '9') fail(where + ".interface_level", quoted_for_message(level) + " is not like 2.10");
                 v = v << 4 | static_cast<unsigned>(c - '0');
             }
             return static_cast<std::uint8_t>(v);
         };
-        if (dot == std::string::npos) fail(where + ".interface_level", "\"" + level + "\" is not like 2.10");
+        if (dot == std::string::npos) fail(where + ".interface_level", quoted_for_message(level) + " is not like 2.10");
         b.level_major = bcd(level.substr(0, dot));
         b.level_minor = bcd(level.substr(dot + 1));
     }
@@ -107,12 +174,15 @@ BiosDescription read_bios(const json& j) {
         const json& faults = j.at("faults");
         if (!faults.is_array()) fail(where + ".faults", "must be a list");
         for (const json& f : faults) {
-            const std::string name = f.is_string() ? f.get<std::string>() : std::string();
+            // The value itself is never dumped into the message: it may be
+            // any size, nested any depth, or hold control characters.
+            if (!f.is_string()) fail(where + ".faults", "each fault is a name in quotes");
+            const std::string name = f.get<std::string>();
             if (name == "carry_set") b.carry_set = true;
             else if (name == "carry_set_everywhere") b.carry_set_everywhere = true;
             else if (name == "wrong_signature") b.wrong_signature = true;
             else if (name == "bad_status") b.bad_status = true;
-            else fail(where + ".faults", "unknown fault " + f.dump());
+            else fail(where + ".faults", "unknown fault " + quoted_for_message(name));
         }
     }
     return b;
@@ -236,16 +306,25 @@ BoardDescription read_board(const json& j, const std::string& where) {
         if (b.part != "none" && find_nvram_part(b.part) == nullptr) {
             std::string known;
             for (const NvramPartInfo& p : nvram_parts()) known += std::string(" ") + p.name;
-            fail(at + ".part", "unknown nvRAM part \"" + b.part + "\" (known:" + known + ", none)");
+            fail(at + ".part", "unknown nvRAM part " + quoted_for_message(b.part) + " (known:" + known + ", none)");
         }
         const std::string file = text(nv, "file", at, b.nvram_file.string());
         if (file.empty()) fail(at + ".file", "must not be empty");
+        // The name reaches messages, t720x-sim's output and open(2): no
+        // control characters (a NUL would end it early), no name longer
+        // than a file system takes.
+        for (const char c : file) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) fail(at + ".file", "must not hold control characters");
+        }
+        if (file.size() > max_nvram_file_name) {
+            fail(at + ".file", "is longer than " + std::to_string(max_nvram_file_name) + " bytes");
+        }
         // The contents live beside the description: a description handed
         // over from elsewhere must not make the simulator write other files.
         const std::filesystem::path p(file);
         bool climbs = false;
         for (const auto& part : p) climbs = climbs || part == "..";
-        if (p.is_absolute() || climbs) fail(at + ".file", "\"" + file + "\" is not a file beside the description");
+        if (p.is_absolute() || climbs) fail(at + ".file", quoted_for_message(file) + " is not a file beside the description");
         b.nvram_file = p;
     }
     take_flag(j, "addon_ports", where, b.addon_ports);
@@ -265,18 +344,21 @@ std::string place(const PciLocation& l) {
     return out.str();
 }
 
+// Each check looks at every device once: a description may fill every
+// place on every bus, and must still be read in a moment.
 void check_places(const MachineDescription& d) {
-    std::vector<PciLocation> taken;
-    auto claim = [&](const PciLocation& l, const std::string& where) {
-        for (const PciLocation& t : taken) {
-            if (t == l) fail(where, "two devices in one slot (" + place(l) + ")");
-        }
-        taken.push_back(l);
+    std::vector<bool> taken(max_devices, false);
+    auto claim = [&](const PciLocation& l) {
+        const std::size_t k = std::size_t{l.bus} << 8 | l.devfn();
+        if (taken[k]) fail("devices", "two devices in one slot (" + place(l) + ")");
+        taken[k] = true;
     };
-    for (std::size_t i = 0; i < d.generic.size(); ++i) claim(d.generic[i].location, "devices");
+    for (const GenericDescription& g : d.generic) claim(g.location);
     const BoardDescription* addon = nullptr;
+    std::unordered_set<std::string> files;
+    std::uint64_t nvram_bytes = 0;
     for (const BoardDescription& b : d.boards) {
-        claim(b.location, "devices");
+        claim(b.location);
         if (b.addon_ports) {
             if (addon != nullptr) {
                 fail("devices", "two boards on the add-on ports 300h-33Fh (" + place(addon->location) + " and " +
@@ -284,13 +366,14 @@ void check_places(const MachineDescription& d) {
             }
             addon = &b;
         }
-    }
-    for (std::size_t i = 0; i < d.boards.size(); ++i) {
-        for (std::size_t k = 0; k < i; ++k) {
-            if (d.boards[i].part != "none" && d.boards[k].part != "none" &&
-                d.boards[i].nvram_file.lexically_normal() == d.boards[k].nvram_file.lexically_normal()) {
-                fail("devices", "two boards share the nvRAM file " + d.boards[i].nvram_file.string());
-            }
+        if (b.part == "none") continue;
+        if (!files.insert(b.nvram_file.lexically_normal().string()).second) {
+            fail("devices", "two boards share the nvRAM file " + quoted_for_message(b.nvram_file.string()));
+        }
+        nvram_bytes += find_nvram_part(b.part)->size;
+        if (nvram_bytes > max_nvram_bytes) {
+            fail("devices", "the boards' nvRAM parts hold more than " + std::to_string(max_nvram_bytes) +
+                                " bytes together");
         }
     }
 }
@@ -299,11 +382,15 @@ MachineDescription read_machine(const json& j) {
     only_keys(j, "description", {"bios", "free_memory", "dma_buffer", "devices"});
     MachineDescription d;
     if (j.contains("bios")) d.bios = read_bios(j.at("bios"));
-    take(j, "free_memory", "description", d.free_memory);
+    take(j, "free_memory", "description", d.free_memory, max_free_memory);
     take(j, "dma_buffer", "description", d.dma_buffer, 0x9FFFF);
     if (!j.contains("devices")) fail("description", "has no \"devices\" list");
     const json& devices = j.at("devices");
     if (!devices.is_array()) fail("devices", "must be a list");
+    if (devices.size() > max_devices) {
+        fail("devices", std::to_string(devices.size()) + " devices, but the buses hold at most " +
+                            std::to_string(max_devices) + " (256 buses of 32 slots of 8 functions)");
+    }
     for (std::size_t i = 0; i < devices.size(); ++i) {
         const std::string where = "devices[" + std::to_string(i) + "]";
         const json& dev = devices[i];
@@ -331,9 +418,41 @@ std::string position_of(const std::string& text, std::size_t byte) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// Where the text opens its list or object deeper than any description
+// nests, if it does. Looked for before the JSON reader builds anything,
+// in one pass; brackets inside strings do not count. Text that is no JSON
+// at all is left to the reader to name.
+std::optional<std::size_t> too_deep_at(const std::string& text) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > deepest_nesting) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 posix::Result<MachineDescription> parse_description(const std::string& text) {
+    // The JSON reader stops at a NUL as if the text ended there; what
+    // follows would be ignored without a word.
+    if (const auto nul = text.find('\0'); nul != std::string::npos) {
+        return posix::failure("not valid JSON (a NUL byte at " + position_of(text, nul) + ")");
+    }
+    if (const auto deep = too_deep_at(text)) {
+        return posix::failure("not a machine description: nested more than " + std::to_string(deepest_nesting) +
+                              " levels deep (" + position_of(text, *deep) + ")");
+    }
     json j;
     try {
         j = json::parse(text);
@@ -353,14 +472,36 @@ posix::Result<MachineDescription> parse_description(const std::string& text) {
 }
 
 posix::Result<MachineDescription> read_description(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return posix::failure(path.string() + ": cannot open machine description");
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return posix::failure(path.string() + ": cannot read machine description");
-    auto d = parse_description(content.str());
+    // A FIFO or a device would block the read or never end; a directory
+    // is not "invalid JSON". Each is named for what it is.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return posix::failure(path.string() + ": cannot open the machine description: " + std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) return posix::failure(path.string() + ": is " + file_kind(st.st_mode) + ", not a machine description");
+    auto content = posix::read_regular_file(path, max_description_bytes);
+    if (!content) return posix::failure(content.error());
+    auto d = parse_description(*content);
     if (!d) return posix::failure(path.string() + ": " + d.error());
     return d;
+}
+
+posix::Result<std::filesystem::path> real_description_path(const std::filesystem::path& given) {
+    std::filesystem::path candidate = given;
+    struct stat st {};
+    if (::stat(given.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        candidate = given / description_file_name;
+        if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) {
+            return posix::failure(given.string() + ": is a directory with no " + description_file_name + " in it");
+        }
+    }
+    char* real = ::realpath(candidate.c_str(), nullptr);
+    if (real == nullptr) {
+        return posix::failure(candidate.string() + ": cannot open the machine description: " + std::strerror(errno));
+    }
+    std::filesystem::path out(real);
+    std::free(real);
+    return out;
 }
 
 std::string default_nvram_file_name(const PciLocation& location) {

@@ -1,5 +1,7 @@
 #include "machine/sim/sim_machine.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "machine/pci_bios_emulation.h"
@@ -122,18 +124,23 @@ private:
 
 }  // namespace
 
-posix::Result<std::unique_ptr<machine::Machine>> open_sim_machine(const std::filesystem::path& description) {
-    const auto d = read_description(description);
+posix::Result<std::unique_ptr<machine::Machine>> open_sim_machine(const std::filesystem::path& given) {
+    // The machine by its real path: a link to its description, or its
+    // folder, reaches the same lock and the same nvRAM files.
+    const auto description = real_description_path(given);
+    if (!description) return posix::failure(description.error());
+    const auto d = read_description(*description);
     if (!d) return posix::failure(d.error());
-    auto lock = MachineLock::take(description);
+    auto lock = MachineLock::take(*description);
     if (!lock) return posix::failure(lock.error());
     auto m = std::make_unique<SimMachine>(std::move(lock).value(), *d);
-    for (const GenericDescription& g : d->generic) m->bus().add(std::make_unique<GenericDevice>(g));
+    std::vector<std::unique_ptr<PciFunction>> functions;
+    for (const GenericDescription& g : d->generic) functions.push_back(std::make_unique<GenericDevice>(g));
     std::vector<PinnedBar> pinned;
     for (const BoardDescription& b : d->boards) {
         std::unique_ptr<NvramPart> part;
         if (const NvramPartInfo* info = find_nvram_part(b.part)) {
-            auto file = NvramFile::open(nvram_path(description, b), info->size);
+            auto file = NvramFile::open(nvram_path(*description, b), info->size);
             if (!file) return posix::failure(file.error());
             part = make_nvram_part(*info, std::move(file).value(), b.faults.nvram_write_protected);
         }
@@ -141,8 +148,13 @@ posix::Result<std::unique_ptr<machine::Machine>> open_sim_machine(const std::fil
         if (b.faults.badr0_misplaced == Badr0Misplacement::below_a0000) {
             pinned.push_back({chip.get(), misplaced_low_address});
         }
-        m->bus().add(std::move(chip));
+        functions.push_back(std::move(chip));
     }
+    // In bus order, each goes in at the end of the bus.
+    std::stable_sort(functions.begin(), functions.end(), [](const auto& x, const auto& y) {
+        return std::pair(x->location().bus, x->location().devfn()) < std::pair(y->location().bus, y->location().devfn());
+    });
+    for (auto& f : functions) m->bus().add(std::move(f));
     assign_resources(m->bus(), pinned);
     return std::unique_ptr<machine::Machine>(std::move(m));
 }

@@ -10,6 +10,7 @@
 
 #include "machine/sim/default_machine.h"
 #include "machine/sim/description.h"
+#include "machine/sim/machine_lock.h"
 #include "machine/sim/tests/sim_fixture.h"
 #include "posix/seam.h"
 
@@ -49,7 +50,18 @@ TEST_F(DescriptionTest, BadInputIsNamedWithFileAndProblem) {
         {R"([1, 2])", "must be an object"},
         {"777777e777777777777777777777", "not valid JSON (a number out of range)"},
         {R"({"free_memory": -5, "devices": []})", "must not be negative"},
-        {R"({"free_memory": 1.5, "devices": []})", "must be a number"},
+        {R"({"free_memory": 1.5, "devices": []})", "description.free_memory: 1.5 is not a whole number"},
+        {R"({"free_memory": true, "devices": []})", "description.free_memory: must be a number"},
+        {R"({"free_memory": 4294967295, "devices": []})",
+         "description.free_memory: 4294967295 is out of range (at most 16777216)"},
+        {R"({"free_memory": 1e26, "devices": []})", "description.free_memory: 1e+26 is out of range (at most 16777216)"},
+        {R"({"devices": [{"kind": "t720x", "slot": 99999999999999999999999}]})",
+         "devices[0].slot: 1e+23 is out of range (at most 31)"},
+        {R"({"devices": [{"kind": "t720x", "slot": 1, "nvram": {"part": "24C02", "file": "a\nb.nvram"}}]})",
+         "devices[0].nvram.file: must not hold control characters"},
+        {R"({"devices": [{"kind": "t720x", "slot": 1, "nvram": {"part": "24C02", "file": "a\u0000b.nvram"}}]})",
+         "devices[0].nvram.file: must not hold control characters"},
+        {R"({"bios": {"faults": [["carry_set"]]}, "devices": []})", "bios.faults: each fault is a name in quotes"},
         {R"({"devices": [{"kind": "t720x", "slot": 1, "nvram": {"part": "24C02", "file": "a.nvram"}},
                          {"kind": "t720x", "slot": 2, "nvram": {"part": "AT29C256", "file": "a.nvram"}}]})",
          "share the nvRAM file"},
@@ -166,14 +178,17 @@ TEST_F(DescriptionTest, AMachineThatCannotBeWrittenLeavesNoHalfFilesBehind) {
         std::filesystem::remove_all(machine_folder);
         std::string old_text;
         if (c.old_machine) {
-            ASSERT_TRUE(write_machine(machine_folder, default_description()));
+            ASSERT_TRUE(write_default_machine(machine_folder));
             old_text = description_text(default_description());
         }
+        std::filesystem::create_directories(machine_folder);
         MachineDescription changed = default_description();
         changed.free_memory = 4096;
         const auto written = [&] {
+            const auto lock = MachineLock::take(json);
+            EXPECT_TRUE(lock) << lock.error();
             const posix::ScopedSeam failing(c.seam);
-            return write_machine(machine_folder, changed);
+            return write_machine(json, changed, *lock);
         }();
         ASSERT_FALSE(written);
         EXPECT_EQ(written.error(), c.error);
@@ -183,11 +198,11 @@ TEST_F(DescriptionTest, AMachineThatCannotBeWrittenLeavesNoHalfFilesBehind) {
         }
         std::sort(left.begin(), left.end());
         if (c.old_machine) {
-            EXPECT_EQ(left, (std::vector<std::string>{"machine.json", "t720x-b0-s5.nvram"}));
+            EXPECT_EQ(left, (std::vector<std::string>{"machine.json", "machine.json.lock", "t720x-b0-s5.nvram"}));
             std::ifstream in(json);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old_text) << "the old description stays";
         } else {
-            EXPECT_EQ(left, std::vector<std::string>{}) << "nor a blank nvRAM file";
+            EXPECT_EQ(left, std::vector<std::string>{"machine.json.lock"}) << "nor a blank nvRAM file";
         }
     }
 }

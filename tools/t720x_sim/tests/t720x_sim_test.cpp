@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "machine/sim/description.h"
@@ -216,9 +221,12 @@ TEST_F(T720xSimTool, MakesSeveralBoardsWithPartsAndFaultsOfTheirOwn) {
         EXPECT_EQ(b.addon_ports, expected[i].addon) << "one board on the add-on ports";
         EXPECT_EQ(std::filesystem::file_size(machine::sim::nvram_path(description(), b)), expected[i].size);
     }
-    // The machine powers on with all three.
-    auto m = machine::sim::open_sim_machine(description());
-    ASSERT_TRUE(m) << m.error();
+    // The machine powers on with all three, named by its folder as well.
+    const ToolRun shown = run({"show", "-m", folder()});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    std::size_t boards = 0;
+    for (std::size_t at = 0; (at = shown.out.find("T720x board", at)) != std::string::npos; ++at) ++boards;
+    EXPECT_EQ(boards, 3u) << shown.out;
 
     const struct {
         std::vector<std::string> args;
@@ -239,6 +247,134 @@ TEST_F(T720xSimTool, MakesSeveralBoardsWithPartsAndFaultsOfTheirOwn) {
         EXPECT_NE(r.err.find(b.problem), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(folder() + "2")) << b.problem;
     }
+}
+
+std::string file_contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The board's contents the user has loaded: what no failure may touch.
+const std::string kept_bytes = [] {
+    std::string bytes(256, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(255 - i);
+    return bytes;
+}();
+
+bool one_line(const std::string& text) {
+    return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
+}
+
+TEST_F(T720xSimTool, HostileMachinesEndEveryCommandWithOneLineAndKeepTheNvram) {
+    ASSERT_EQ(run({"make", folder()}).status, 0);
+    const std::string good = file_contents(description());
+    const std::string image = (temp_.path() / "image.bin").string();
+    std::ofstream(image, std::ios::binary) << "new";
+    struct Case {
+        const char* name;
+        std::string description;
+        const char* problem;
+    } cases[] = {
+        {"nested 65,000 levels", R"({"bios": {"faults": )" + std::string(65'000, '[') + std::string(65'000, ']') +
+                                     R"(}, "devices": []})",
+         "nested more than 8 levels deep"},
+        {"an escape sequence in a key", "{\"devices\": [], \"\\u001b]0;x\\u0007\": 1}", R"(unknown key "\u001B]0;x\u0007")"},
+        {"a NUL and more", good + std::string(1, '\0') + "{}", "a NUL byte"},
+        {"4 GB of free memory", R"({"free_memory": 4294967295, "devices": []})", "out of range (at most 16777216)"},
+        {"1e26 as a slot", R"({"devices": [{"kind": "t720x", "slot": 1e26}]})", "1e+26 is out of range (at most 31)"},
+        {"more devices than places", "{\"devices\": [{}" + [] {
+             std::string more;
+             for (int i = 0; i < 65'536; ++i) more += ",{}";
+             return more;
+         }() + "]}",
+         "65537 devices, but the buses hold at most 65536"},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"show", "-m", description()},  {"dump", "-m", description()},
+        {"erase", "-m", description()}, {"load", image, "-m", description()},
+        {"edit", "-m", description(), "--clear-faults"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(description(), std::ios::binary) << c.description;
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(c.name) + ", " + command[0]);
+            std::ofstream(nvram(), std::ios::binary) << kept_bytes;
+            const ToolRun r = run(command);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(one_line(r.err)) << r.err.substr(0, 300);
+            EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err.substr(0, 300);
+            EXPECT_TRUE(file_contents(nvram()) == kept_bytes);
+            EXPECT_TRUE(file_contents(description()) == c.description) << "the description is not rewritten";
+        }
+    }
+}
+
+TEST_F(T720xSimTool, FilesThatAreNoneSayWhatTheyAre) {
+    ASSERT_EQ(run({"make", folder()}).status, 0);
+    std::ofstream(nvram(), std::ios::binary) << kept_bytes;
+    const auto fifo = temp_.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"load", temp_.path().string(), "-m", description()}, temp_.path().string() + ": is a directory"},
+        {{"load", fifo.string(), "-m", description()}, fifo.string() + ": not a regular file"},
+        {{"load", (temp_.path() / "none.bin").string(), "-m", description()},
+         (temp_.path() / "none.bin").string() + ": " + std::strerror(ENOENT)},
+        {{"show", "-m", fifo.string()}, fifo.string() + ": is a FIFO, not a machine description"},
+        {{"dump", "-m", temp_.path().string()}, temp_.path().string() + ": is a directory with no machine.json in it"},
+        {{"edit", "-m", (temp_.path() / "none.json").string(), "--addon"},
+         (temp_.path() / "none.json").string() + ": cannot open the machine description: " + std::strerror(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "t720x-sim: " + c.message + "\n");
+        EXPECT_TRUE(file_contents(nvram()) == kept_bytes);
+    }
+    // The folder of a machine stands for its description, as for the programs.
+    const ToolRun dumped = run({"dump", "-m", folder()});
+    EXPECT_EQ(dumped.status, 0) << dumped.err;
+    EXPECT_NE(dumped.out.find("0000  FF FE FD"), std::string::npos) << dumped.out;
+}
+
+TEST_F(T720xSimTool, AMachineReachedThroughALinkIsTheMachineItself) {
+    ASSERT_EQ(run({"make", folder()}).status, 0);
+    const auto other = temp_.path() / "other";
+    std::filesystem::create_directory(other);
+    const auto link = other / "rig.json";
+    std::filesystem::create_symlink(description(), link);
+    ASSERT_EQ(run({"edit", "-m", link.string(), "--fault", "fifo_never_empty"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays a link";
+    const auto d = machine::sim::read_description(description());
+    ASSERT_TRUE(d) << d.error();
+    EXPECT_TRUE(d->boards.at(0).faults.fifo_never_empty);
+
+    const std::string image = (temp_.path() / "image.bin").string();
+    std::ofstream(image, std::ios::binary) << "through";
+    ASSERT_EQ(run({"load", image, "-m", link.string()}).status, 0);
+    EXPECT_EQ(file_contents(nvram()).substr(0, 7), "through");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other), {}), 1) << "nothing made beside the link";
+
+    auto opened = machine::sim::open_sim_machine(link);
+    ASSERT_TRUE(opened) << opened.error();
+    const ToolRun busy = run({"erase", "-m", description()});
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_EQ(busy.err, "t720x-sim: " + description() + ": the machine is in use by another program\n");
+}
+
+TEST_F(T720xSimTool, HelpIsTheUsageOnStandardOutput) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"help"}, {"show", "--help"}, {"make", folder(), "--part", "24C02", "--help"}}) {
+        SCOPED_TRACE(args[0]);
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("usage: t720x-sim make FOLDER", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder())) << "help does nothing else";
 }
 
 }  // namespace
