@@ -58,36 +58,4 @@ const screen::TextScreen& ProgramTest::wait_screen(std::size_t n) const {
     return waits[n];
 }
 
-::testing::AssertionResult attrs_are(const screen::TextScreen& s, int row, int col, int count, std::uint8_t attr) {
-    for (int c = col; c < col + count; ++c) {
-        if (s.at(row, c).attr != attr) {
-            char what[96];
-            std::snprintf(what, sizeof what, "cell %d,%d has attribute %02Xh, not %02Xh", row, c, s.at(row, c).attr, attr);
-            return ::testing::AssertionFailure() << what << "\n" << s.dump();
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-bool screen_has(const screen::TextScreen& s, const std::string& text) {
-    for (int r = 0; r < screen::rows; ++r) {
-        if (s.row_text(r).find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
-::testing::AssertionResult same_cells(const screen::TextScreen& a, const screen::TextScreen& b) {
-    for (int r = 0; r < screen::rows; ++r) {
-        for (int c = 0; c < screen::columns; ++c) {
-            if (!(a.at(r, c) == b.at(r, c))) {
-                char what[128];
-                std::snprintf(what, sizeof what, "cell %d,%d: %02X/%02X against %02X/%02X", r, c, a.at(r, c).ch,
-                              a.at(r, c).attr, b.at(r, c).ch, b.at(r, c).attr);
-                return ::testing::AssertionFailure() << what << "\n" << a.dump() << "\n" << b.dump();
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 }  // namespace builder::testing

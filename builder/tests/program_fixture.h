@@ -12,6 +12,7 @@
 #include "machine/machine.h"
 #include "screen/headless_display.h"
 #include "screen/text_screen.h"
+#include "testing/screen_checks.h"
 #include "testing/program_run.h"
 #include "testing/temp_folder.h"
 
@@ -49,11 +50,8 @@ protected:
     screen::HeadlessDisplay display;
 };
 
-// Whether every cell of the stretch has this attribute.
-::testing::AssertionResult attrs_are(const screen::TextScreen& s, int row, int col, int count, std::uint8_t attr);
-// Whether any row holds `text`.
-bool screen_has(const screen::TextScreen& s, const std::string& text);
-// Every cell of two screens alike; on failure names the first difference.
-::testing::AssertionResult same_cells(const screen::TextScreen& a, const screen::TextScreen& b);
+using test_support::attrs_are;
+using test_support::same_cells;
+using test_support::screen_has;
 
 }  // namespace builder::testing

@@ -83,29 +83,4 @@ std::uint16_t SimTest::config_word(std::uint8_t bus, std::uint8_t devfn, std::ui
 
 const screen::TextScreen& SimTest::screen_now() const { return state.console.screen(); }
 
-std::vector<std::string> screen_rows(const screen::TextScreen& screen) {
-    std::vector<std::string> rows;
-    for (int r = 0; r < screen::rows; ++r) {
-        std::string row = screen.row_text(r);
-        row.erase(row.find_last_not_of(' ') + 1);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-int row_starting_with(const screen::TextScreen& screen, const std::string& prefix) {
-    const std::vector<std::string> rows = screen_rows(screen);
-    for (int r = 0; r < screen::rows; ++r) {
-        if (rows[static_cast<std::size_t>(r)].rfind(prefix, 0) == 0) return r;
-    }
-    return -1;
-}
-
-bool screen_has(const screen::TextScreen& screen, const std::string& text) {
-    for (const std::string& row : screen_rows(screen)) {
-        if (row.find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
 }  // namespace diag::testing

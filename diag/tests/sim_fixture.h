@@ -15,6 +15,7 @@
 #include "machine/machine.h"
 #include "screen/headless_display.h"
 #include "screen/text_screen.h"
+#include "testing/screen_checks.h"
 #include "testing/program_run.h"
 #include "testing/temp_folder.h"
 
@@ -75,11 +76,8 @@ protected:
     CountingDisplay display;
 };
 
-// The rows of a screen, blanks at the right trimmed.
-std::vector<std::string> screen_rows(const screen::TextScreen& screen);
-// The first row that begins with `prefix`, or -1.
-int row_starting_with(const screen::TextScreen& screen, const std::string& prefix);
-// Whether any row holds `text`.
-bool screen_has(const screen::TextScreen& screen, const std::string& text);
+using test_support::row_starting_with;
+using test_support::screen_has;
+using test_support::screen_rows;
 
 }  // namespace diag::testing

@@ -26,19 +26,4 @@ void KitTest::paint_pattern() {
     }
 }
 
-::testing::AssertionResult same_cells(const screen::TextScreen& a, const screen::TextScreen& b) {
-    for (int r = 0; r < screen::rows; ++r) {
-        for (int c = 0; c < screen::columns; ++c) {
-            if (!(a.at(r, c) == b.at(r, c))) {
-                return ::testing::AssertionFailure()
-                       << "first difference at row " << r << " column " << c << ": " << std::hex
-                       << int(a.at(r, c).ch) << "/" << int(a.at(r, c).attr) << " against " << int(b.at(r, c).ch)
-                       << "/" << int(b.at(r, c).attr) << "\n"
-                       << a.dump() << b.dump();
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 }  // namespace kit_test

@@ -10,6 +10,7 @@
 #include "kit/video.h"
 #include "screen/headless_display.h"
 #include "screen/text_screen.h"
+#include "testing/screen_checks.h"
 
 namespace kit_test {
 
@@ -29,7 +30,6 @@ protected:
     screen::HeadlessDisplay display;
 };
 
-// Every cell of two screens alike; on failure names the first difference.
-::testing::AssertionResult same_cells(const screen::TextScreen& a, const screen::TextScreen& b);
+using test_support::same_cells;
 
 }  // namespace kit_test
