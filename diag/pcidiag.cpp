@@ -6,10 +6,13 @@
 #include "diag/device_listing.h"
 #include "diag/main_menu.h"
 #include "diag/state.h"
+#include "machine/machine.h"
 
 namespace diag {
 
-void pcidiag_main(screen::Display& display, machine::Machine& machine) {
+namespace {
+
+[[noreturn]] void run(screen::Display& display, machine::Machine& machine) {
     reset_state(display, machine);
 
     show_banner();
@@ -26,6 +29,22 @@ void pcidiag_main(screen::Display& display, machine::Machine& machine) {
     wait_char();
 
     run_main_menu();
+}
+
+}  // namespace
+
+void pcidiag_main(screen::Display& display, machine::Machine& machine) {
+    try {
+        run(display, machine);
+    } catch (const machine::AccessRefused& refused) {
+        // Real hardware refused what a step needs (its ports, memory below
+        // 1 MB): nothing after it would be true, so the program ends here,
+        // saying why where the user is looking.
+        put_text("\r\n");
+        put_text(refused.what());
+        put_text("\r\n");
+        exit_program();
+    }
 }
 
 }  // namespace diag

@@ -93,7 +93,7 @@ inline constexpr std::uint32_t default_free_memory = 1'124'352;
 // needs (a port, memory below 1 MB, a bus-master buffer). The message names
 // what is missing. Whatever needed it cannot go on truthfully past it: the
 // builder reports a failed transfer with this message and keeps its image;
-// pcidiag ends and shows the message once its screen is given back.
+// pcidiag writes it on its console and ends there, the screen kept.
 class AccessRefused : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -32,7 +32,31 @@ public:
     }
 };
 
+// Real hardware that refuses the chip's ports, as a PC without the rights
+// for them does.
+class RefusingPorts : public test_support::ForwardingMachine {
+public:
+    using ForwardingMachine::ForwardingMachine;
+    std::uint8_t in8(std::uint16_t) override { throw machine::AccessRefused(refusal); }
+    std::uint16_t in16(std::uint16_t) override { throw machine::AccessRefused(refusal); }
+    std::uint32_t in32(std::uint16_t) override { throw machine::AccessRefused(refusal); }
+    void out8(std::uint16_t, std::uint8_t) override { throw machine::AccessRefused(refusal); }
+    void out16(std::uint16_t, std::uint16_t) override { throw machine::AccessRefused(refusal); }
+    void out32(std::uint16_t, std::uint32_t) override { throw machine::AccessRefused(refusal); }
+    static constexpr const char* refusal = "the kernel refuses the ports (it needs root)";
+};
+
 class ProgramEnd : public ChipTest {};
+
+TEST_F(ProgramEnd, RefusedHardwareEndsTheProgramWithItsReasonOnTheScreen) {
+    open_default_board();
+    RefusingPorts refusing(*machine);
+    display.add_keys({key::space, key::space, key::enter, key::of_char('2')});
+    ASSERT_EQ(run_pcidiag(refusing), 1);
+    EXPECT_EQ(display.keys_left(), 0u);
+    EXPECT_TRUE(display.last_screen_kept());
+    EXPECT_TRUE(screen_has(display.last(), RefusingPorts::refusal)) << display.last().dump();
+}
 
 TEST_F(ProgramEnd, EndsWithAMessageKeepTheirScreenAndEndsThatClearKeepNothing) {
     struct Case {
