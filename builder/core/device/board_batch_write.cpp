@@ -17,12 +17,6 @@ std::string address_text(std::uint32_t address) {
     return text;
 }
 
-std::string byte_text(std::uint8_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02Xh", static_cast<unsigned>(value));
-    return text;
-}
-
 // One board of the batch and where it stands.
 class BoardRun {
 public:
@@ -81,13 +75,12 @@ private:
             const std::uint32_t address = next_read_ - 1;
             const auto byte = collect_nvram_read(m, regs_);
             if (!byte) {
-                fail("the nvRAM stayed busy at address " + address_text(address) + " while it was read back");
+                fail(nvram_busy_on_read_back(address));
                 return;
             }
             const std::uint8_t written = nvram_written_byte(content_, address);
             if (compared(address) && *byte != written) {
-                fail("read back " + byte_text(*byte) + " at address " + address_text(address) + " where " +
-                     byte_text(written) + " was written");
+                fail(nvram_read_back_mismatch(address, *byte, written));
                 return;
             }
             pending_ = false;
@@ -98,7 +91,7 @@ private:
             return;
         }
         if (!start_nvram_read(m, regs_, static_cast<std::uint16_t>(next_read_))) {
-            fail("the nvRAM stayed busy at address " + address_text(next_read_) + " while it was read back");
+            fail(nvram_busy_on_read_back(next_read_));
             return;
         }
         ++next_read_;

@@ -1,6 +1,9 @@
 #include "builder/core/device/nvram_transfer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
 
 #include "builder/core/device/pci_bios_services.h"
 
@@ -212,15 +215,69 @@ posix::Result<> write_nvram_image(machine::Machine& m, std::span<const std::uint
     return write.result();
 }
 
+std::string nvram_read_back_mismatch(std::uint32_t address, std::uint8_t read, std::uint8_t written) {
+    char text[64];
+    std::snprintf(text, sizeof text, "read back %02Xh at address %04Xh where %02Xh was written",
+                  static_cast<unsigned>(read), static_cast<unsigned>(address), static_cast<unsigned>(written));
+    return text;
+}
+
+std::string nvram_busy_on_read_back(std::uint32_t address) {
+    char text[80];
+    std::snprintf(text, sizeof text, "the nvRAM stayed busy at address %04Xh while it was read back",
+                  static_cast<unsigned>(address));
+    return text;
+}
+
+namespace {
+
+// The chip loads only 40h-7Fh, but a part holds more than the chip's image
+// (an expansion ROM, a board's own data): every byte the write put there is
+// read back and compared, so that a part that took only some of them is
+// never reported as written. `head` holds what went to the first 128
+// bytes, which the read-back has already put into the content.
+posix::Result<> verify_written_bytes(machine::Machine& m, std::uint32_t badr0,
+                                     const std::array<std::uint8_t, nvram_read_length>& head,
+                                     std::span<const std::uint8_t> content, std::uint32_t length) {
+    auto regs = locate_operation_registers(badr0);
+    if (!regs) return posix::failure(regs.error());
+    for (std::uint32_t address = 0; address < length; ++address) {
+        std::uint8_t read = 0;
+        std::uint8_t written = 0;
+        if (address < nvram_read_length) {
+            read = content[address];
+            written = head[address];
+        } else {
+            if (!start_nvram_read(m, *regs, static_cast<std::uint16_t>(address))) {
+                return posix::failure(nvram_busy_on_read_back(address));
+            }
+            const auto byte = collect_nvram_read(m, *regs);
+            if (!byte) return posix::failure(nvram_busy_on_read_back(address));
+            read = *byte;
+            written = nvram_written_byte(content, address);
+        }
+        if (read != written) return posix::failure(nvram_read_back_mismatch(address, read, written));
+    }
+    return posix::success();
+}
+
+}  // namespace
+
 posix::Result<> write_device_nvram(machine::Machine& m, const PciDevice& device, NvramContent& content,
                                    ConfigImage& image, ConfigImage& backup, std::size_t part,
                                    const WriteProgress& progress) {
     const std::uint32_t badr0 = read_base_address0(m, device);
     if (auto placed = copy_image_into(content, image); !placed) return posix::failure(placed.error());
+    const std::uint32_t written_length = nvram_write_length(content.valid_length, NvramDeviceTable[part]);
+    std::array<std::uint8_t, nvram_read_length> head{};
+    for (std::uint32_t address = 0; address < nvram_read_length; ++address) {
+        head[address] = nvram_written_byte(content.bytes, address);
+    }
     posix::Result<> result = write_nvram_image(m, content.bytes, content.valid_length, badr0, part, progress);
     backup = image;
     if (result) result = read_device_nvram(m, device, content, image);
     if (result && image != backup) result = silent_failure();
+    if (result) result = verify_written_bytes(m, badr0, head, content.bytes, written_length);
     image = backup;
     return result;
 }

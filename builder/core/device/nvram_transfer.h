@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "builder/core/device/device_scan.h"
 #include "builder/core/image/config_image.h"
@@ -170,12 +171,19 @@ std::uint8_t nvram_written_byte(std::span<const std::uint8_t> content, std::uint
 posix::Result<> write_nvram_image(machine::Machine& m, std::span<const std::uint8_t> content, std::uint32_t length,
                                   std::uint32_t badr0, std::size_t part, const WriteProgress& progress = {});
 
+// What a read-back that differs, or a part that stays busy while it is
+// read back, is reported as.
+std::string nvram_read_back_mismatch(std::uint32_t address, std::uint8_t read, std::uint8_t written);
+std::string nvram_busy_on_read_back(std::uint32_t address);
+
 // The whole write of the image to a device's nvRAM: the image goes into the
 // content at 40h, the content's valid length is written, `backup` takes
 // the configuration bytes written, and after a good write the first 128
 // bytes are read back (into the content, and into the image) and 40h-7Fh
-// compared with `backup`. Whatever the outcome, the image afterwards holds
-// the configuration values that were to be written.
+// compared with `backup` (a difference there has no message of its own);
+// then every other byte written is read back and compared too, a
+// difference named with its address. Whatever the outcome, the image
+// afterwards holds the configuration values that were to be written.
 posix::Result<> write_device_nvram(machine::Machine& m, const PciDevice& device, NvramContent& content,
                                    ConfigImage& image, ConfigImage& backup, std::size_t part,
                                    const WriteProgress& progress = {});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -39,6 +40,12 @@ public:
     int reads_with_interrupts_on = 0;
     std::uint64_t paused_ms = 0;
     int pauses_with_interrupts_off = 0;  // the EEPROM's pause after each byte
+    // A read-back of this nvRAM address gets its bits turned over, as from a
+    // part that did not take that byte.
+    std::optional<std::uint16_t> spoil_read_back_at;
+
+    std::uint8_t in8(std::uint16_t port) override { return spoiled(port, ForwardingMachine::in8(port)); }
+    std::uint8_t peek8(std::uint32_t address) override { return spoiled(address, ForwardingMachine::peek8(address)); }
 
     void out8(std::uint16_t port, std::uint8_t value) override {
         if (!regs_.memory) note(port, value);
@@ -71,7 +78,10 @@ private:
                 written.push_back(address_);
                 if (interrupts_) ++writes_with_interrupts_on;
             }
-            if (value == 0xE0) ++(interrupts_ ? reads_with_interrupts_on : reads_with_interrupts_off);
+            if (value == 0xE0) {
+                ++(interrupts_ ? reads_with_interrupts_on : reads_with_interrupts_off);
+                spoil_next_ = interrupts_ && spoil_read_back_at == address_;
+            }
         } else if (at == regs_.base + nvram_data) {
             if (control_ == 0x80) address_ = static_cast<std::uint16_t>((address_ & 0xFF00) | value);
             if (control_ == 0xA0) address_ = static_cast<std::uint16_t>((address_ & 0x00FF) | value << 8);
@@ -79,7 +89,14 @@ private:
         }
     }
 
+    std::uint8_t spoiled(std::uint32_t at, std::uint8_t value) {
+        if (at != regs_.base + nvram_data || !spoil_next_) return value;
+        spoil_next_ = false;
+        return static_cast<std::uint8_t>(~value);
+    }
+
     OperationRegisters regs_;
+    bool spoil_next_ = false;
     bool interrupts_ = true;
     std::uint8_t control_ = 0;
     std::uint16_t address_ = 0;
@@ -206,7 +223,8 @@ TEST_F(NvramTransfer, WriteCoversTheValidLengthInBurstsOfThePartAndVerifies) {
         EXPECT_EQ(log().written, addresses_up_to(c.bytes_written));
         EXPECT_EQ(log().writes_with_interrupts_on, 0);
         EXPECT_EQ(log().reads_with_interrupts_off, eeprom ? c.bursts : 0) << "a read before each EEPROM byte";
-        EXPECT_EQ(log().reads_with_interrupts_on, 128) << "the read-back";
+        EXPECT_EQ(log().reads_with_interrupts_on, std::max<std::uint32_t>(128, c.bytes_written))
+            << "the read-back of the first 128 bytes, then of the rest written";
         EXPECT_EQ(log().paused_ms, (eeprom ? 5u : 50u) * c.bursts + 50) << "after each burst, then after all";
         EXPECT_EQ(log().pauses_with_interrupts_off, eeprom ? c.bursts : 0);
 
@@ -224,6 +242,24 @@ TEST_F(NvramTransfer, WriteCoversTheValidLengthInBurstsOfThePartAndVerifies) {
         EXPECT_EQ(ids, image_written ? 0x72994B4Cu : 0x72004B4Cu)
             << "the chip loads the image written, or falls back to its defaults";
     }
+}
+
+TEST_F(NvramTransfer, ABytePastTheImageThatDidNotTakeFailsTheWriteAndSaysWhere) {
+    // An expansion ROM whose configuration bytes went in but whose byte
+    // 1234h did not is not a saved nvRAM.
+    for (const std::uint16_t at : {std::uint16_t{0x10}, std::uint16_t{0x1234}}) {
+        SCOPED_TRACE(at);
+        power_on("AT29C256");
+        Loaded l = loaded(content_bytes(), 32768);
+        const ConfigImage image = l.image;
+        log().spoil_read_back_at = at;
+        const auto result = write_device_nvram(log(), board, l.content, l.image, l.backup, part_index("AT29C256"));
+        ASSERT_FALSE(result.ok());
+        const std::uint8_t written = content_bytes()[at];
+        EXPECT_EQ(result.error(), nvram_read_back_mismatch(at, static_cast<std::uint8_t>(~written), written));
+        EXPECT_EQ(l.image, image);
+    }
+    EXPECT_EQ(nvram_read_back_mismatch(0x1234, 0x00, 0x5A), "read back 00h at address 1234h where 5Ah was written");
 }
 
 TEST_F(NvramTransfer, ProgressFollowsEveryBurstUpToTheWholeLength) {
