@@ -120,8 +120,8 @@ void full_write(benchmark::State& state, const char* part_name) {
 BENCHMARK_CAPTURE(full_write, 24C16, "24C16")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(full_write, AT29C512, "AT29C512")->Unit(benchmark::kMillisecond);
 
-// The whole write as promkit makes it: the write, the read-back of 128
-// bytes and the comparison, in real time on the simulator.
+// The whole write as promkit makes it: the write, the read-back and the
+// comparisons, in real time on the simulator.
 void whole_write_device_nvram(benchmark::State& state, const char* part_name) {
     test_support::TempFolder temp;
     const std::size_t part = part_index(part_name);

@@ -144,7 +144,7 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& out, std::ostr
     CLI::Option* all = write->add_flag("--all-boards", choice.all_boards,
                                        "Every T720x board: the devices with the maker's vendor ID or with the image's IDs");
     one->excludes(all);
-    write->add_option("--verify", verify, "config: read back 40h-7Fh as promkit does (the default); full: every byte written")
+    write->add_option("--verify", verify, "config: read back the first 128 bytes and compare 40h-7Fh (the default); full: every byte written")
         ->check(CLI::IsMember({"config", "full"}));
     write->callback([&] { command = [&] { return device_write(s, choice, file, part, verify); }; });
 
