@@ -9,6 +9,7 @@
 
 #include "testing/promkit_texts.h"
 #include "testing/pty_terminal.h"
+#include "testing/temp_folder.h"
 #include "screen/keys.h"
 
 using test_support::ExitResult;
@@ -19,15 +20,6 @@ namespace {
 
 class PromkitTerminal : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "promkit-term-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
     PtyTerminal::Options options(std::vector<std::string> arguments = {}) const {
         PtyTerminal::Options o;
         o.argv = {PROMKIT_PATH};
@@ -51,7 +43,8 @@ protected:
         EXPECT_EQ(c.foreground, foreground) << row << "," << col;
         EXPECT_EQ(c.background, background) << row << "," << col;
     }
-    std::filesystem::path folder;
+    test_support::TempFolder temp;
+    const std::filesystem::path folder = temp.path();
 };
 
 using test_support::promkit_status_line;
