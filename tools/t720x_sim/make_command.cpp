@@ -2,8 +2,10 @@
 // add-on mapping, BADR0 kind and faults asked for.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "machine/sim/default_machine.h"
 #include "machine/sim/machine_lock.h"
@@ -218,8 +220,23 @@ int edit_machine(const std::filesystem::path& description, std::optional<unsigne
         return 1;
     }
     // A part of another size keeps its old contents file only if that file
-    // fits it; writing refuses one of the wrong length, and the description
-    // is written after the nvRAM files, so nothing changes.
+    // fits it: the contents are neither cut nor stretched. Said here with
+    // the way out, since the user asked for the part and nothing changes.
+    if (options.part) {
+        const std::filesystem::path nvram = nvram_path(description, *board);
+        const std::uint32_t wanted = nvram_part_size(board->part);
+        std::error_code ec;
+        const bool regular = std::filesystem::is_regular_file(nvram, ec);
+        const std::uintmax_t size = regular ? std::filesystem::file_size(nvram, ec) : 0;
+        if (!ec && regular && wanted != 0 && size != 0 && size != wanted) {
+            err << "t720x-sim: " << nvram.string() << ": nvRAM file is " << size << " bytes, the " << board->part
+                << " holds " << wanted << "; nothing changed (remove that file first to give the board the "
+                << board->part << ": its contents go with it)\n";
+            return 1;
+        }
+    }
+    // Writing still refuses an nvRAM file of the wrong length, and the
+    // description is written after the nvRAM files, so nothing changes.
     if (auto written = write_machine(description, *d, *lock); !written) {
         err << "t720x-sim: " << written.error() << "\n";
         return 1;

@@ -120,7 +120,10 @@ TEST_F(T720xSimTool, EditsAnExistingMachine) {
     std::ofstream(nvram(), std::ios::binary | std::ios::in) << "keep";
     const ToolRun part = run({"edit", "-m", description(), "--part", "AT29C256"});
     EXPECT_EQ(part.status, 1);
-    EXPECT_NE(part.err.find("nvRAM file is 256 bytes"), std::string::npos) << part.err;
+    EXPECT_NE(part.err.find("nvRAM file is 256 bytes, the AT29C256 holds 32768"), std::string::npos) << part.err;
+    // The user is told the way to the part asked for, on one line.
+    EXPECT_NE(part.err.find("remove that file first"), std::string::npos) << part.err;
+    EXPECT_EQ(part.err.find('\n'), part.err.size() - 1) << part.err;
     d = machine::sim::read_description(description());
     ASSERT_TRUE(d) << d.error();
     EXPECT_EQ(d->boards.at(0).part, "24C02");
