@@ -2,7 +2,10 @@
 // the tool holds the machine's lock.
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
+#include "builder/core/files/image_file_reader.h"
 #include "machine/sim/machine_lock.h"
 #include "machine/sim/nvram_file.h"
 #include "machine/sim/sim_machine.h"
@@ -56,6 +59,16 @@ std::uint32_t largest_part_size() {
     return largest;
 }
 
+// Intel Hex text takes more than two characters a byte, and more with short
+// records; a file past this is no image for any part.
+constexpr std::size_t largest_hex_text_per_byte = 16;
+
+// Told apart as the builder tells them: ":" first after white space.
+bool is_intel_hex(std::string_view content) {
+    const std::size_t first = content.find_first_not_of(" \t\n\v\f\r");
+    return first != std::string_view::npos && content[first] == ':';
+}
+
 }  // namespace
 
 BoardDescription* choose_board(MachineDescription& d, const std::filesystem::path& description,
@@ -102,22 +115,39 @@ int dump_nvram(const std::filesystem::path& description, std::optional<unsigned>
 int load_nvram(const std::filesystem::path& description, std::optional<unsigned> slot,
                const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
     // Only a regular file: a directory, a FIFO or a device is named for
-    // what it is, and nothing larger than the largest part is read.
-    const auto content = posix::read_regular_file(file, largest_part_size());
+    // what it is, and nothing larger than an image of the largest part is read.
+    const auto content = posix::read_regular_file(file, largest_hex_text_per_byte * largest_part_size());
     if (!content) {
         err << "t720x-sim: " << content.error() << "\n";
         return 1;
     }
-    const std::vector<std::uint8_t> bytes(content->begin(), content->end());
     const auto nv = open_nvram(description, slot, err);
     if (!nv) return 1;
-    if (bytes.size() > nv->file->size()) {
-        err << "t720x-sim: " << file.string() << ": " << bytes.size() << " bytes, the " << nv->part << " holds "
-            << nv->file->size() << "\n";
-        return 1;
+    const std::uint32_t size = nv->file->size();
+    std::vector<std::uint8_t> bytes;
+    const bool intel_hex = is_intel_hex(*content);
+    if (intel_hex) {
+        // The bytes from address 0 to the last one a record holds, as a
+        // device write from that file would leave them; copying the text
+        // itself would fill the part with characters.
+        std::vector<std::uint8_t> block(size);
+        const auto loaded = builder::core::load_image_bytes(*content, block);
+        if (!loaded) {
+            err << "t720x-sim: " << file.string() << ": Intel Hex records reach past the " << size << " bytes of the "
+                << nv->part << "\n";
+            return 1;
+        }
+        bytes.assign(block.begin(), block.begin() + loaded->length);
+    } else {
+        bytes.assign(content->begin(), content->end());
+        if (bytes.size() > size) {
+            err << "t720x-sim: " << file.string() << ": " << bytes.size() << " bytes, the " << nv->part << " holds "
+                << size << "\n";
+            return 1;
+        }
     }
     std::copy(bytes.begin(), bytes.end(), nv->file->data());
-    out << bytes.size() << " bytes loaded into the " << nv->part << "\n";
+    out << bytes.size() << " bytes" << (intel_hex ? " of Intel Hex" : "") << " loaded into the " << nv->part << "\n";
     return 0;
 }
 

@@ -162,6 +162,32 @@ TEST_F(T720xSimTool, LoadsDumpsAndErasesTheNvram) {
     EXPECT_NE(big.err.find("257 bytes, the 24C02 holds 256"), std::string::npos) << big.err;
 }
 
+// An Intel Hex file, as promkit and t720x save them, puts the bytes its
+// records hold into the nvRAM, not its text.
+TEST_F(T720xSimTool, LoadsAnIntelHexFileAsTheBytesItsRecordsHold) {
+    ASSERT_EQ(run({"make", folder()}).status, 0);
+    const std::string image = (temp_.path() / "image.hex").string();
+    auto nvram_bytes = [&] {
+        std::ifstream in(nvram(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::ofstream(image, std::ios::binary) << "\r\n:040040004C4B0172B2\r\n:00000001FF\r\n";
+    const ToolRun loaded = run({"load", image, "-m", description()});
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    EXPECT_EQ(loaded.out, "68 bytes of Intel Hex loaded into the 24C02\n");
+    std::string expected(0x40, '\0');
+    expected += "\x4C\x4B\x01\x72";
+    expected += std::string(256 - expected.size(), '\xFF');
+    EXPECT_EQ(nvram_bytes(), expected);
+
+    // A record past the part's end changes nothing.
+    std::ofstream(image, std::ios::binary) << ":0300FE00ABCDEF98\n:00000001FF\n";
+    const ToolRun past = run({"load", image, "-m", description()});
+    EXPECT_EQ(past.status, 1);
+    EXPECT_NE(past.err.find("reach past the 256 bytes of the 24C02"), std::string::npos) << past.err;
+    EXPECT_EQ(nvram_bytes(), expected);
+}
+
 TEST_F(T720xSimTool, RefusesAMachineInUseAndBadCommandLines) {
     ASSERT_EQ(run({"make", folder()}).status, 0);
     auto opened = machine::sim::open_sim_machine(description());
