@@ -1,7 +1,10 @@
 #include "tools/t720x_sim/t720x_sim.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "machine/sim/sim_machine.h"
 #include "tools/t720x_sim/commands.h"
@@ -50,6 +53,24 @@ unsigned parse_number(const std::string& text, unsigned long max, const std::str
     return static_cast<unsigned>(v);
 }
 
+// An address is hexadecimal, as show prints it ("20000h") and the
+// description holds it ("0x20000"): read as decimal, "20000" would be 4E20h,
+// and with a leading 0 octal.
+std::uint32_t parse_address(std::string text, std::uint32_t max, const std::string& what) {
+    const std::string given = text;
+    if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.pop_back();
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.erase(0, 2);
+    const bool digits = !text.empty() && text.size() <= 8 &&
+                        text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    const unsigned long v = digits ? std::stoul(text, nullptr, 16) : 0;
+    if (!digits || v > max) {
+        char limit[16];
+        std::snprintf(limit, sizeof limit, "%Xh", static_cast<unsigned>(max));
+        throw BadUsage{"bad " + what + " \"" + given + "\" (hexadecimal, at most " + limit + ")"};
+    }
+    return static_cast<std::uint32_t>(v);
+}
+
 struct Command {
     std::string name;
     std::vector<std::string> operands;
@@ -84,7 +105,7 @@ Command parse(const std::vector<std::string>& args) {
         else if (a == "--clear-faults") c.make.clear_faults = true;
         else if (a == "--fault") c.make.board_faults.push_back(value());
         else if (a == "--bios-fault") c.make.bios_faults.push_back(value());
-        else if (a == "--dma-buffer") c.make.dma_buffer = parse_number(value(), 0x9FFFF, "bus-master buffer address");
+        else if (a == "--dma-buffer") c.make.dma_buffer = parse_address(value(), 0x9FFFF, "bus-master buffer address");
         else if (a == "--badr0") {
             const std::string& k = value();
             if (k == "io") c.make.badr0 = machine::sim::Badr0Kind::io;

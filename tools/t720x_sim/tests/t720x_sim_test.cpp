@@ -86,6 +86,32 @@ TEST_F(T720xSimTool, MakesABoardWithAChosenPartAndFaults) {
         << shown.out;
 }
 
+// The bus-master buffer's address is written the way show prints it.
+TEST_F(T720xSimTool, TakesTheBusMasterBufferAddressInHexadecimal) {
+    const struct {
+        const char* given;
+        std::uint32_t address;  // 0: refused
+    } cases[] = {
+        {"20000", 0x20000}, {"3000Ah", 0x3000A}, {"0x9FFFF", 0x9FFFF}, {"010000", 0x10000},
+        {"A0000", 0},       {"2000g", 0},        {"h", 0},             {"0x", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        std::filesystem::remove_all(folder());
+        const ToolRun made = run({"make", folder(), "--dma-buffer", c.given});
+        if (c.address == 0) {
+            EXPECT_EQ(made.status, 2);
+            EXPECT_NE(made.err.find("(hexadecimal, at most 9FFFFh)"), std::string::npos) << made.err;
+            EXPECT_FALSE(std::filesystem::exists(description()));
+            continue;
+        }
+        ASSERT_EQ(made.status, 0) << made.err;
+        const auto d = machine::sim::read_description(description());
+        ASSERT_TRUE(d) << d.error();
+        EXPECT_EQ(d->dma_buffer, c.address);
+    }
+}
+
 TEST_F(T720xSimTool, EditsAnExistingMachine) {
     ASSERT_EQ(run({"make", folder()}).status, 0);
     const ToolRun edited = run({"edit", "-m", description(), "--no-addon", "--badr0", "memory_below_1mb", "--fault",
