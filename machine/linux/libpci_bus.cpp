@@ -27,7 +27,8 @@ std::string format(const char* text, va_list args) {
     return buffer;
 }
 
-[[noreturn]] void on_error(char* text, ...) {
+// The GNU form: libpci wants its error handler of a no-return type.
+__attribute__((noreturn)) void on_error(char* text, ...) {
     va_list args;
     va_start(args, text);
     std::string message = format(text, args);
