@@ -123,7 +123,9 @@ bool run_save_form(const ShownFileName& shown, std::string& name, std::string& t
     kit::form_field(3, 33, type, "<BHbh>", kit::field_upper, kit::start_after_text, check_file_type,
                     help::save_file_type);
     if (!shown.hidden.empty()) {
-        kit::print_at(4, 1, colour_hot, "The name is too long to show whole: \"...\" stands for its start");
+        kit::print_at(4, 1, colour_hot,
+                      shown.unshowable ? "The name has characters the field cannot hold: \"...\" stands for its start"
+                                       : "The name is too long to show whole: \"...\" stands for its start");
     }
     const int result = kit::form_run();
     kit::close_window();

@@ -10,9 +10,14 @@
 
 namespace builder {
 
+// The field holds code page 437 text; a name's UTF-8 characters are shown
+// as their code page 437 glyphs and turned back when the name is read, and
+// a start holding characters the field cannot hold (no glyph, or refused in
+// file names) stays behind the "..." as a start too long for it does.
 struct ShownFileName {
     std::string text;    // what the field starts with
     std::string hidden;  // what its leading "..." stands for; empty when the name is whole
+    bool unshowable = false;  // the start is hidden for its characters, not its length
 };
 
 inline constexpr std::string_view hidden_name_mark = "...";

@@ -207,6 +207,37 @@ TEST_F(LoadSave, AFileFromADeepDirectoryIsSavedBackToItself) {
     }
 }
 
+TEST_F(LoadSave, ANameTheFieldCannotTypeIsStillSavedBackToItself) {
+    // Letters beyond ASCII show as the screen's own glyphs; a start the
+    // field cannot hold (no glyph, or refused in file names) stays behind
+    // the "...". Either way Enter saves to the file that was loaded.
+    const struct {
+        std::string name;
+        std::string field;
+        bool note;
+    } cases[] = {
+        {"\xC3\xBCn\xC3\xAF.HEX", "\x81n\x8B.HEX", false},
+        {"\xE6\x96\x87.HEX", "....HEX", true},
+        {"a+b.HEX", "...b.HEX", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(folder.path() / c.name, hex_of(pattern(128)));
+        const std::size_t first = wait_count();
+        keys(load_last_entry + Keys{key::space} + save_to_file_form + Keys{key::enter, key::enter, key::space, key::esc});
+        ASSERT_EQ(run_promkit(), 0);
+        const std::size_t form = wait_with("[ Enter Save Filename ]", first);
+        EXPECT_EQ(name_field(wait_screen(form)), c.field + std::string(59 - c.field.size(), ' '));
+        EXPECT_EQ(screen_has(wait_screen(form), "characters the field cannot hold"), c.note);
+        wait_with("Intel Hex File Saved", form);
+        const std::string stem = c.name.substr(0, c.name.size() - 4);
+        EXPECT_EQ(read_file(folder.path() / (stem + ".BAK")), hex_of(pattern(128)));
+        EXPECT_TRUE(fs::exists(folder.path() / c.name));
+        fs::remove(folder.path() / c.name);
+        fs::remove(folder.path() / (stem + ".BAK"));
+    }
+}
+
 TEST_F(LoadSave, EscInTheSaveMenusSavesNothing) {
     keys({key::of_char('s'), key::esc, key::of_char('s'), key::of_char('x'), key::of_char('s'), key::enter, key::esc,
           key::esc});

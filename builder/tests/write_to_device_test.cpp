@@ -124,6 +124,31 @@ TEST_F(WriteToDevice, FailuresSayTheirCauseThenThatTheSaveFailed) {
     }
 }
 
+TEST_F(WriteToDevice, AFailedWriteLeavesTheContentForTheNextBoard) {
+    // A protected board keeps its old bytes; what it reads back must not
+    // take the place of the content, or the good board next to it gets them.
+    fill_nvram(other_image_nvram(256), "protected.nvram");
+    fill_nvram(std::vector<std::uint8_t>(256, 0xFF), "good.nvram");
+    open_described(machine_with({
+        t720x_board("24C02", 5, "protected.nvram", {{"faults", {{"nvram_write_protected", true}}}}),
+        t720x_board("24C02", 6, "good.nvram"),
+    }));
+    std::vector<std::uint16_t> k = {key::of_char('w'), key::enter};
+    k.insert(k.end(), c24c02, key::down);
+    k.insert(k.end(), {key::enter, key::space, key::of_char('w'), key::down, key::enter});
+    k.insert(k.end(), c24c02, key::down);
+    k.insert(k.end(), {key::enter, key::space, key::esc});
+    keys(k);
+    ASSERT_EQ(run_promkit(), 0);
+    EXPECT_EQ(nvram("protected.nvram"), other_image_nvram(256));
+    std::vector<std::uint8_t> expected(256, 0xFF);
+    const std::vector<std::uint8_t> written = default_content();
+    std::copy(written.begin(), written.end(), expected.begin());
+    EXPECT_EQ(nvram("good.nvram"), expected);
+    const std::vector<std::uint8_t> kept(state.NvramContent.bytes.begin(), state.NvramContent.bytes.begin() + 128);
+    EXPECT_EQ(kept, written);
+}
+
 TEST_F(WriteToDevice, AStuckPartIsGivenUpWithinTwoSeconds) {
     open_described(machine_with({t720x_board("AT29C256", 5, "board.nvram", {{"faults", {{"nvram_stuck_busy", true}}}})}));
     keys(write_keys(at29c256));

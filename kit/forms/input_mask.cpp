@@ -55,6 +55,9 @@ bool mask_accepts(const MaskPosition& position, char ch) {
         case MaskPosition::Kind::yes_no:
             return ch == 'Y' || ch == 'N' || ch == 'y' || ch == 'n';
         case MaskPosition::Kind::file_name:
+            // The screen's own characters above 7Fh (accented letters and
+            // the like) are file-name characters too.
+            if (static_cast<unsigned char>(ch) >= 0x80) return true;
             return printable(ch) && not_in_file_names.find(ch) == std::string_view::npos;
         case MaskPosition::Kind::listed:
             return ch != 0 && position.listed.find(ch) != std::string::npos;

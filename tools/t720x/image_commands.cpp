@@ -4,7 +4,6 @@
 
 #include "builder/core/files/rom_merge.h"
 #include "builder/core/image/nvram_content.h"
-#include "posix/replace_file.h"
 #include "tools/t720x/commands.h"
 #include "tools/t720x/image_fields.h"
 #include "tools/t720x/image_files.h"
@@ -95,7 +94,7 @@ int image_merge(const Streams& s, const std::filesystem::path& file,
     std::string line = file.string() + ": configuration merged (" + format_name(merged->format) + ", " +
                        std::to_string(merged->length) + " bytes";
     if (merged->checksum == RomChecksum::fixed) line += ", expansion ROM checksum updated";
-    s.out << line << "); the previous file is now " << posix::backup_name(file).string() << "\n";
+    s.out << line << ")" << backup_note(file) << "\n";
     return exit_done;
 }
 

@@ -76,8 +76,16 @@ posix::Result<std::string> save_image(const std::filesystem::path& path, ImageFo
     const auto saved = save_image_file(path, format, std::span(block.data(), length));
     if (!saved) return posix::failure(named(path, saved.error()));
     std::string line = named(path, what) + " (" + format_name(format) + ", " + std::to_string(length) + " bytes)";
-    if (existed) line += "; the previous file is now " + posix::backup_name(path).string();
+    if (existed) line += backup_note(path);
     return line;
+}
+
+std::string backup_note(const std::filesystem::path& file) {
+    const auto target = posix::resolve_replace_target(file);
+    const std::filesystem::path backup = posix::backup_name(target ? *target : file);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(backup, ec)) return "; the previous file is now " + backup.string();
+    return "; the previous file could not be kept as " + backup.string() + " and is replaced";
 }
 
 }  // namespace t720x

@@ -45,6 +45,12 @@ posix::Result<builder::core::ImageFormat> output_format(const std::filesystem::p
 const char* format_name(builder::core::ImageFormat format);
 const char* format_key(builder::core::ImageFormat format);
 
+// What became of the old file once a save or merge has replaced it: "; the
+// previous file is now BACKUP", the backup beside the file really replaced
+// (what a symbolic link points to), or, when no backup could be made there,
+// a note that the old file is gone.
+std::string backup_note(const std::filesystem::path& file);
+
 // Saves the block's first `length` bytes as promkit's Save does (an existing
 // file kept as its one backup) and says so in one line: "PATH: WHAT (FORMAT,
 // N bytes)", with the backup named when there was an old file.

@@ -278,6 +278,10 @@ posix::Result<> write_device_nvram(machine::Machine& m, const PciDevice& device,
     if (result) result = read_device_nvram(m, device, content, image);
     if (result && image != backup) result = silent_failure();
     if (result) result = verify_written_bytes(m, badr0, head, content.bytes, written_length);
+    // The read-back of a part that did not take the bytes is no part of the
+    // user's work: left in the content, a later write or save would pass it
+    // on as if it were the image being built.
+    std::copy_n(head.begin(), std::min<std::size_t>(head.size(), content.bytes.size()), content.bytes.begin());
     image = backup;
     return result;
 }

@@ -182,8 +182,8 @@ std::string nvram_busy_on_read_back(std::uint32_t address);
 // bytes are read back (into the content, and into the image) and 40h-7Fh
 // compared with `backup` (a difference there has no message of its own);
 // then every other byte written is read back and compared too, a
-// difference named with its address. Whatever the outcome, the image
-// afterwards holds the configuration values that were to be written.
+// difference named with its address. Whatever the outcome, the image and
+// the content's first 128 bytes afterwards hold what was to be written.
 posix::Result<> write_device_nvram(machine::Machine& m, const PciDevice& device, NvramContent& content,
                                    ConfigImage& image, ConfigImage& backup, std::size_t part,
                                    const WriteProgress& progress = {});

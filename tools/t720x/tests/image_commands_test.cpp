@@ -227,6 +227,40 @@ TEST_F(ImageCommands, SetStoresAsTheFormsStoreInTheFilesOwnFormat) {
     }
 }
 
+TEST_F(ImageCommands, TheBackupNamedIsTheOneThatWasMade) {
+    // Through a symbolic link the file replaced, and so its backup, is the
+    // one the link points to; a backup that cannot be made is not claimed.
+    const struct {
+        std::vector<std::string> args;
+        const char* backup;  // where the old file must be; nullptr: nowhere
+        const char* says;
+    } cases[] = {
+        {{"image", "set", "link.bin", "device_id=1234"}, "real.BAK", "the previous file is now "},
+        {{"image", "merge", "link.bin"}, "real.BAK", "the previous file is now "},
+        {{"image", "set", "real.bin", "device_id=1234"}, nullptr, "the previous file could not be kept as "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        for (const char* name : {"real.bin", "real.BAK", "link.bin"}) std::filesystem::remove_all(path(name));
+        ConfigImage image = default_image;
+        image.device_id = 0x7299;
+        const Bytes before = file_bytes(file_with("real.bin", image));
+        std::filesystem::create_symlink("real.bin", path("link.bin"));
+        if (c.backup == nullptr) std::filesystem::create_directory(path("real.BAK"));
+        std::vector<std::string> args = c.args;
+        args[2] = path(args[2]);
+        const ToolRun r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string("; ") + c.says + path("real.BAK")), std::string::npos) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(path("link.BAK")));
+        EXPECT_TRUE(std::filesystem::is_symlink(path("link.bin")));
+        if (c.backup != nullptr) {
+            EXPECT_EQ(file_bytes(path(c.backup)), before);
+        }
+        EXPECT_NE(file_bytes(path("real.bin")), before);
+    }
+}
+
 TEST_F(ImageCommands, SetOnAFileTooShortForTheImageGrowsItToHoldTheImage) {
     write_bytes(path("short.bin"), pattern(10));
     const ToolRun r = run({"image", "set", path("short.bin"), "vendor_id=1234"});
