@@ -41,6 +41,12 @@ int device_read(const Streams& s, const DeviceChoice& choice, const std::optiona
 int device_write(const Streams& s, const DeviceChoice& choice, const std::filesystem::path& file,
                  const std::string& part, const std::string& verify);
 
+// The refusal of a --part or --device text (without the option's name), or
+// nothing when it names a part or a place; the command line refuses them
+// before any command runs, as a bad command line.
+std::optional<std::string> part_refusal(const std::string& text);
+std::optional<std::string> device_refusal(const std::string& text);
+
 // Writes "t720x: MESSAGE" and gives exit_failed.
 int failed(const Streams& s, const std::string& message);
 

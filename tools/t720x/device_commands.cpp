@@ -176,6 +176,23 @@ private:
 
 }  // namespace
 
+std::optional<std::string> part_refusal(const std::string& text) {
+    if (find_part(text)) return std::nullopt;
+    std::string parts;
+    for (std::size_t i = 0; i < NvramDeviceTable.size(); ++i) parts += " " + part_name(i);
+    return "no part \"" + text + "\"; the parts are" + parts;
+}
+
+std::optional<std::string> device_refusal(const std::string& text) {
+    auto place = parse_place(text);
+    if (place) return std::nullopt;
+    std::string message = place.error();
+    // parse_place names the option itself; the command line adds it.
+    const std::string option = "--device: ";
+    if (message.rfind(option, 0) == 0) message.erase(0, option.size());
+    return message;
+}
+
 int device_list(const Streams& s, const std::string& machine_choice, bool json) {
     auto m = open_chosen_machine(machine_choice);
     if (!m) return failed(s, m.error());

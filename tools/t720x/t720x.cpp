@@ -24,6 +24,18 @@ std::string field_list() {
     return names;
 }
 
+// A check of an option's text by one of the commands' refusals.
+CLI::Validator refusing(const std::string& what, std::optional<std::string> (*refusal)(const std::string&)) {
+    return CLI::Validator(
+        [refusal](std::string& text) {
+            const auto refused = refusal(text);
+            return refused ? *refused : std::string();
+        },
+        what);
+}
+
+const CLI::Validator device_check = refusing("BUS:DEV", device_refusal);
+
 // A word where a command belongs that names none, said as such: the
 // parser would only say that a command is missing.
 std::optional<std::string> unknown_command(const CLI::App& app, const std::vector<std::string>& args) {
@@ -123,7 +135,7 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& out, std::ostr
         "vendor ID, or with the image's IDs)";
 
     CLI::App* read = device->add_subcommand("read", "Reads nvRAM bytes 0-127 of a board");
-    read->add_option("--device", choice.devices, device_help)->expected(1);
+    read->add_option("--device", choice.devices, device_help)->expected(1)->check(device_check);
     read->add_option("--out", out_file, "Image file to write them to (.hex or .bin); without it they are shown");
     read->add_option("--format", format, "hex or binary for --out (default: by the name)")->check(CLI::IsMember({"hex", "binary"}));
     read->add_flag("--json", json, "Shown as JSON");
@@ -139,8 +151,10 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& out, std::ostr
         "write", "Writes an image file into the nvRAM of one board or of all boards side by side, and verifies it");
     write->add_option("FILE", file, "Image file")->required();
     write->add_option("--part", part, "The boards' nvRAM part: AT29C256 AT29C512 24C01 24C02 24C04 24C08 24C16")
-        ->required();
-    CLI::Option* one = write->add_option("--device", choice.devices, device_help + "; may be given more than once");
+        ->required()
+        ->check(refusing("PART", part_refusal));
+    CLI::Option* one = write->add_option("--device", choice.devices, device_help + "; may be given more than once")
+                           ->check(device_check);
     CLI::Option* all = write->add_flag("--all-boards", choice.all_boards,
                                        "Every T720x board: the devices with the maker's vendor ID or with the image's IDs");
     one->excludes(all);

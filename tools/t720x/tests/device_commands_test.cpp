@@ -157,13 +157,9 @@ TEST_F(DeviceCommands, RefusedWritesNameWhatIsWrongAndTouchNoBoard) {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{"write", good, "--part", "24C03"},
-         "--part: no part \"24C03\"; the parts are AT29C256 AT29C512 24C01 24C02 24C04 24C08 24C16"},
         {{"write", good, "--part", "24C02"},
          "2 T720x boards found (00:05 00:06): name one with --device BUS:DEV, or take them all with --all-boards"},
         {{"write", good, "--part", "24C02", "--device", "00:09"}, "no device at 00:09"},
-        {{"write", good, "--part", "24C02", "--device", "5"}, "--device: \"5\" is not BUS:DEV"},
-        {{"write", good, "--part", "24C02", "--device", "00:20"}, "a device number goes up to 1F"},
         {{"write", path("big.bin"), "--part", "24C02", "--device", "00:05"},
          path("big.bin") + ": 300 bytes do not fit a 24C02 of 256"},
         {{"write", path("short.bin"), "--part", "24C02", "--device", "00:05"},
@@ -181,6 +177,28 @@ TEST_F(DeviceCommands, RefusedWritesNameWhatIsWrongAndTouchNoBoard) {
         EXPECT_EQ(nvram(first_slot), before);
     }
     EXPECT_FALSE(std::filesystem::exists(path("read")));
+
+    // A part or a place the command line cannot name is a bad command line.
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        {{"write", good, "--part", "24C03"},
+         "t720x: --part: no part \"24C03\"; the parts are AT29C256 AT29C512 24C01 24C02 24C04 24C08 24C16\n"},
+        {{"write", good, "--part", "24C02", "--device", "5"},
+         "t720x: --device: \"5\" is not BUS:DEV (hexadecimal, as t720x device list shows it)\n"},
+        {{"write", good, "--part", "24C02", "--device", "00:20"},
+         "t720x: --device: \"00:20\": a device number goes up to 1F\n"},
+        {{"read", "--device", "0:x5"}, "t720x: --device: \"0:x5\" is not BUS:DEV"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.message);
+        const ToolRun r = device(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(nvram(first_slot), before);
+    }
 
     // A board whose registers cannot be reached fails alone.
     const ToolRun both = device({"write", good, "--part", "24C02", "--device", "00:05", "--device", "0:6"});
