@@ -57,12 +57,7 @@ void scan_pci_devices() {
 
 int select_pci_device() {
     const int bottom = std::min(12 + int{state.PciDeviceCount}, list_window_lowest);
-    if (kit::open_window(list_window_top, list_window_left, bottom, list_window_right, kit::box_single, colour_frame,
-                         colour_window) == 0) {
-        error_exit(exit_code::kit_failure);
-    }
-    add_shadow();
-    kit::set_window_title("[ Select PCI Device ]", kit::title_centred, colour_frame);
+    open_framed_window(list_window_top, list_window_left, bottom, list_window_right, "[ Select PCI Device ]");
     kit::print_centred(0, colour_window, " Bus    Device   Vendor  Base    Sub");
     kit::print_centred(1, colour_window, "Number    ID       ID    Class  Class");
     kit::print_centred(2, colour_window, "------  ------   ------  -----  -----");

@@ -23,11 +23,7 @@ void hide(int handle) {
 void display_image() {
     hide(state.main_menu_window);
     hide(state.welcome_window);
-    if (kit::open_window(1, 25, 21, 55, kit::box_single, colour_frame, colour_window) == 0) {
-        error_exit(exit_code::kit_failure);
-    }
-    add_shadow();
-    kit::set_window_title("[ Display Memory Image ]", kit::title_centred, colour_frame);
+    open_framed_window(1, 25, 21, 55, "[ Display Memory Image ]");
     const auto lines = core::image_dump_lines(state.ConfigImage);
     for (int k = 0; k < core::image_dump_line_count; ++k) {
         kit::move_cursor_in_window(first_line_row + k, line_column);

@@ -36,14 +36,6 @@ constexpr std::size_t save_name_width = 59;
 constexpr std::uint8_t save_field_idle = 0x7A;
 constexpr std::uint8_t save_field_current = 0x7F;
 
-void open_dialog_window(int top, int left, int bottom, int right, int box_type, std::string_view title) {
-    if (kit::open_window(top, left, bottom, right, box_type, colour_frame, colour_window) == 0) {
-        error_exit(exit_code::kit_failure);
-    }
-    add_shadow();
-    kit::set_window_title(title, kit::title_centred, colour_frame);
-}
-
 // The load-location and save-method menus: a window of their own with
 // three items in a column, the help fall-back pushed while it is open. The
 // chosen tag, or -1 after Esc.
@@ -64,7 +56,7 @@ struct ChoiceMenu {
 
 int run_choice_menu(const ChoiceMenu& menu, int initial) {
     kit::help_push(help::load_save_menu);
-    open_dialog_window(8, menu.left, 16, menu.right, kit::box_single, menu.title);
+    open_framed_window(8, menu.left, 16, menu.right, menu.title);
     kit::menu_begin_in_window();
     for (const MenuChoice& item : menu.items) {
         kit::menu_item(item.row, menu.column, item.text, item.quick_select, item.tag, 0, {}, 0, item.help_category);
@@ -107,7 +99,7 @@ std::string current_directory() {
 
 // The save form; false after Esc. `name` and `type` get the fields' texts.
 bool run_save_form(const ShownFileName& shown, std::string& name, std::string& type) {
-    open_dialog_window(10, 1, 16, 77, kit::box_single, "[ Enter Save Filename ]");
+    open_framed_window(10, 1, 16, 77, "[ Enter Save Filename ]");
     kit::print_on_border(" [Esc]=Abort ", kit::border_bottom, 32, colour_frame);
     kit::form_begin(save_field_idle, save_field_current);
     kit::print_at(1, 1, colour_window, "Save Filename");

@@ -1,5 +1,5 @@
-// The message window, the key prompt and the shadow that every builder
-// window gets.
+// The message window, the key prompt, the shadow that every builder window
+// gets and the framed window most commands open.
 #include <cstdint>
 #include <string>
 
@@ -30,6 +30,14 @@ static_assert(prompt_text.size() == prompt_blanks.size());
 }  // namespace
 
 void add_shadow() { kit::draw_window_shadow(colour_shadow); }
+
+void open_framed_window(int top, int left, int bottom, int right, std::string_view title) {
+    if (kit::open_window(top, left, bottom, right, kit::box_single, colour_frame, colour_window) == 0) {
+        error_exit(exit_code::kit_failure);
+    }
+    add_shadow();
+    kit::set_window_title(title, kit::title_centred, colour_frame);
+}
 
 void press_a_key(int row) {
     const std::uint8_t background = static_cast<std::uint8_t>(kit::active_window_attribute().value_or(0) & 0xF0);

@@ -43,6 +43,11 @@ void press_a_key(int row);
 // The builder's shadow on the active window.
 void add_shadow();
 
+// Opens a single-framed window in the builder's frame and window colours,
+// with its shadow and `title` centred on the top border; it becomes the
+// active window. A window the kit cannot open ends the program with code 1.
+void open_framed_window(int top, int left, int bottom, int right, std::string_view title);
+
 // The Alt-X handler: asks "Quit, are you sure?" and ends the program on Y
 // (or Enter); N and Esc put everything back as it was.
 void confirm_quit();

@@ -27,12 +27,7 @@ constexpr char bar_to_do = '\xB0';  // light shade
 }  // namespace
 
 void open_transfer_progress(std::uint32_t total) {
-    if (kit::open_window(window_top, window_left, window_bottom, window_right, kit::box_single, colour_frame,
-                         colour_window) == 0) {
-        error_exit(exit_code::kit_failure);
-    }
-    add_shadow();
-    kit::set_window_title("[ Writing nvRAM ]", kit::title_centred, colour_frame);
+    open_framed_window(window_top, window_left, window_bottom, window_right, "[ Writing nvRAM ]");
     kit::hide_cursor();
     show_transfer_progress(0, total);
 }

@@ -252,11 +252,7 @@ std::uint32_t value_from_form(const BaseAddressEditor& e) {
 }
 
 void open_editor_window(int n) {
-    if (kit::open_window(7, 7, 21, 73, kit::box_single, colour_frame, colour_window) == 0) {
-        error_exit(exit_code::kit_failure);
-    }
-    add_shadow();
-    kit::set_window_title("[ Edit Base Address ]", kit::title_centred, colour_frame);
+    open_framed_window(7, 7, 21, 73, "[ Edit Base Address ]");
     kit::print_centred(1, colour_window, "Base Address " + std::to_string(n));
 }
 
@@ -331,12 +327,8 @@ void edit_base_address(int n) {
 
 void edit_base_addresses() {
     hide_window_of(state.edit_menu_window);
-    if (kit::open_window(8, 2, 22, 77, kit::box_single, colour_frame, colour_window) == 0) {
-        error_exit(exit_code::kit_failure);
-    }
+    open_framed_window(8, 2, 22, 77, "[ Base Address Menu ]");
     kit::hide_cursor();
-    add_shadow();
-    kit::set_window_title("[ Base Address Menu ]", kit::title_centred, colour_frame);
     state.base_address_menu_window = kit::active_window_handle();
     kit::print_at(0, summary_column, colour_hot, "                  Passthrough   Memory");
     kit::print_at(1, summary_column, colour_hot, "Type     Size        Width     Location  Prefetchable");

@@ -274,11 +274,7 @@ void build_form(OtherRegistersForm& f) {
 }
 
 void open_form_window() {
-    if (kit::open_window(1, 5, 21, 75, kit::box_single, colour_frame, colour_window) == 0) {
-        error_exit(exit_code::kit_failure);
-    }
-    add_shadow();
-    kit::set_window_title("[ Edit Other Configuration Registers ]", kit::title_centred, colour_frame);
+    open_framed_window(1, 5, 21, 75, "[ Edit Other Configuration Registers ]");
     kit::print_on_border(" [F10]=Finished ", kit::border_bottom, 5, colour_frame);
     kit::print_on_border(" [Esc]=Abort ", kit::border_bottom, 45, colour_frame);
 }

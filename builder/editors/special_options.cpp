@@ -37,11 +37,7 @@ constexpr std::array<Question, 3> questions = {{
 constexpr int label_column = 3;
 
 void open_form_window() {
-    if (kit::open_window(10, 16, 18, 64, kit::box_single, colour_frame, colour_window) == 0) {
-        error_exit(exit_code::kit_failure);
-    }
-    add_shadow();
-    kit::set_window_title("[ Edit Special Options ]", kit::title_centred, colour_frame);
+    open_framed_window(10, 16, 18, 64, "[ Edit Special Options ]");
     kit::print_on_border(" [F10]=Finished ", kit::border_bottom, 5, colour_frame);
     kit::print_on_border(" [Esc]=Abort ", kit::border_bottom, 30, colour_frame);
 }
