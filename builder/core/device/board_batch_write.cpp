@@ -100,7 +100,7 @@ private:
 
     bool compared(std::uint32_t address) const {
         return verify_ == VerifyMode::full ||
-               (address >= config_image_nvram_offset && address < config_image_nvram_offset + config_image_size);
+               (address >= config_image_nvram_offset && address < config_image_nvram_end);
     }
 
     std::span<const std::uint8_t> content_;

@@ -7,6 +7,7 @@
 
 #include "builder/core/files/image_file_save.h"
 #include "builder/core/files/image_file_writer.h"
+#include "builder/core/image/nvram_content.h"
 #include "posix/replace_file.h"
 #include "posix/seam.h"
 
@@ -42,14 +43,11 @@ posix::Result<MergeDone> merge_image_file(const fs::path& chosen, std::span<std:
     if (!loaded) return posix::failure(loaded.error());
     MergeDone done{loaded->format, loaded->length, RomChecksum::not_a_rom};
 
-    constexpr auto image_end = static_cast<std::uint32_t>(config_image_nvram_offset + config_image_size);
-    if (block.size() >= image_end) {
-        const ImageBytes bytes = image_bytes(image);
-        std::copy(bytes.begin(), bytes.end(), block.begin() + config_image_nvram_offset);
+    if (copy_image_into(block, image)) {
         // A file that ends before the image's place would otherwise be
         // written back without the very bytes the merge is for, and the
         // merge would still look done.
-        done.length = std::max(done.length, image_end);
+        done.length = std::max(done.length, config_image_nvram_end);
     }
     done.checksum = fix_rom_checksum(block, done.length);
     if (done.checksum == RomChecksum::no_room && note) note(message_rom_checksum_no_room);

@@ -18,6 +18,8 @@ namespace builder::core {
 inline constexpr std::size_t config_image_size = 64;
 // Where the image sits in the nvRAM content.
 inline constexpr std::uint32_t config_image_nvram_offset = 0x40;
+// The first nvRAM offset after the image.
+inline constexpr std::uint32_t config_image_nvram_end = config_image_nvram_offset + config_image_size;
 
 struct ConfigImage {
     std::uint16_t vendor_id = 0;        // 00h; any value but FFFFh

@@ -3,6 +3,7 @@
 // kept apart from it and meets it at offset 40h: it goes in before anything is
 // written out and comes back out after a successful read.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "builder/core/image/config_image.h"
@@ -26,6 +27,7 @@ struct NvramContent {
 // Both fail, changing nothing, when the block is too small to hold the image
 // at its place.
 posix::Result<> copy_image_into(NvramContent& content, const ConfigImage& image);
+posix::Result<> copy_image_into(std::span<std::uint8_t> block, const ConfigImage& image);
 posix::Result<ConfigImage> copy_image_out_of(const NvramContent& content);
 
 }  // namespace builder::core
