@@ -67,7 +67,7 @@ int read_device_nvram() {
 }
 
 void write_to_device() {
-    if (kit::activate_window(state.main_menu_window) == 0) kit::hide_window();
+    hide_window_of(state.main_menu_window);
     if (select_pci_device() == 0) write_device_nvram();
     kit::unhide_window(state.main_menu_window);
 }

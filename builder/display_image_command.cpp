@@ -14,15 +14,11 @@ constexpr int first_line_row = 1;
 constexpr int line_column = 5;
 constexpr int prompt_row = 18;
 
-void hide(int handle) {
-    if (kit::activate_window(handle) == 0) kit::hide_window();
-}
-
 }  // namespace
 
 void display_image() {
-    hide(state.main_menu_window);
-    hide(state.welcome_window);
+    hide_window_of(state.main_menu_window);
+    hide_window_of(state.welcome_window);
     open_framed_window(1, 25, 21, 55, "[ Display Memory Image ]");
     const auto lines = core::image_dump_lines(state.ConfigImage);
     for (int k = 0; k < core::image_dump_line_count; ++k) {

@@ -2,7 +2,6 @@
 
 #include "builder/colours.h"
 #include "builder/editors/base_addresses.h"
-#include "builder/editors/form_conventions.h"
 #include "builder/editors/other_registers.h"
 #include "builder/editors/special_options.h"
 #include "builder/help_categories.h"

@@ -81,9 +81,7 @@ constexpr ChoiceMenu save_method_menu{23, 56, "[ Select Save Method ]", 3,
 
 // Commands hide the main menu while they run and show it again after (not
 // on the way out of the program: its end leaves the screen to itself).
-void hide_main_menu() {
-    if (kit::activate_window(state.main_menu_window) == 0) kit::hide_window();
-}
+void hide_main_menu() { hide_window_of(state.main_menu_window); }
 
 void show_main_menu() { kit::unhide_window(state.main_menu_window); }
 

@@ -39,6 +39,10 @@ void open_framed_window(int top, int left, int bottom, int right, std::string_vi
     kit::set_window_title(title, kit::title_centred, colour_frame);
 }
 
+void hide_window_of(int handle) {
+    if (kit::activate_window(handle) == 0) kit::hide_window();
+}
+
 void press_a_key(int row) {
     const std::uint8_t background = static_cast<std::uint8_t>(kit::active_window_attribute().value_or(0) & 0xF0);
     kit::print_centred(row, static_cast<std::uint8_t>(background | 0x8E), prompt_text);

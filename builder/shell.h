@@ -48,6 +48,10 @@ void add_shadow();
 // active window. A window the kit cannot open ends the program with code 1.
 void open_framed_window(int top, int left, int bottom, int right, std::string_view title);
 
+// Takes a shown window off the screen by its handle; a handle the kit does
+// not know changes nothing.
+void hide_window_of(int handle);
+
 // The Alt-X handler: asks "Quit, are you sure?" and ends the program on Y
 // (or Enter); N and Esc put everything back as it was.
 void confirm_quit();

@@ -162,8 +162,4 @@ void type_into_field(std::string_view text, bool then_enter) {
     if (then_enter) kit::queue_key(screen::key::enter);
 }
 
-void hide_window_of(int handle) {
-    if (kit::activate_window(handle) == 0) kit::hide_window();
-}
-
 }  // namespace builder

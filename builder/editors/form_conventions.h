@@ -103,7 +103,4 @@ int run_list_menu(ListPlace place, std::string_view title, const std::vector<Lis
 // the text and, when asked, Enter.
 void type_into_field(std::string_view text, bool then_enter = false);
 
-// Takes a shown window off the screen by its handle.
-void hide_window_of(int handle);
-
 }  // namespace builder
