@@ -25,11 +25,7 @@ using namespace core::testing;
 namespace key = screen::key;
 using Keys = std::vector<std::uint16_t>;
 
-Keys typed(std::string_view text) {
-    Keys k;
-    for (const char c : text) k.push_back(key::of_char(c));
-    return k;
-}
+Keys typed(std::string_view text) { return key::of_text(text); }
 
 Keys operator+(Keys a, const Keys& b) {
     a.insert(a.end(), b.begin(), b.end());
