@@ -105,10 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(same(builder::core::load_image_file(image_path(), from_file), loaded));
     check(equal(from_file, block));
 
-    if (!loaded.ok() && loaded.error() != builder::core::message_image_too_large) return 0;
+    // A failed load is one too large for the block (checked above); it was
+    // Intel Hex when its first character after white space is ":".
+    const std::size_t first = file.find_first_not_of(" \t\n\v\f\r");
     const bool intel_hex = loaded ? loaded->format == builder::core::ImageFormat::intel_hex
-                                  : file.find_first_not_of(" \t\n\v\f\r") != std::string_view::npos &&
-                                        file[file.find_first_not_of(" \t\n\v\f\r")] == ':';
+                                  : first != std::string_view::npos && file[first] == ':';
     if (!intel_hex) return 0;
 
     const auto pieces = fresh_block(2, block_size);

@@ -102,6 +102,11 @@ posix::Result<std::vector<PciDevice>> choose_devices(const std::vector<PciDevice
     return chosen;
 }
 
+// The scan's message ends in the line break the screen shows it with.
+std::string scan_failure(const std::string& message) {
+    return message.substr(0, message.find_last_not_of('\n') + 1);
+}
+
 struct OpenedDevices {
     std::unique_ptr<machine::Machine> machine;
     std::vector<PciDevice> devices;
@@ -111,10 +116,15 @@ posix::Result<OpenedDevices> open_devices(const DeviceChoice& choice, const Conf
     auto m = open_chosen_machine(choice.machine);
     if (!m) return posix::failure(m.error());
     auto found = scan_pci_devices(**m);
-    if (!found) return posix::failure(found.error().substr(0, found.error().find_last_not_of('\n') + 1));
+    if (!found) return posix::failure(scan_failure(found.error()));
     auto chosen = choose_devices(*found, choice, image);
     if (!chosen) return posix::failure(chosen.error());
     return OpenedDevices{std::move(*m), std::move(*chosen)};
+}
+
+std::string part_name(std::size_t part) {
+    std::string shown = NvramDeviceTable[part].name;
+    return shown.rfind("Amtel ", 0) == 0 ? shown.substr(6) : shown;
 }
 
 std::optional<std::size_t> find_part(const std::string& name) {
@@ -122,16 +132,9 @@ std::optional<std::size_t> find_part(const std::string& name) {
     for (char c : name) wanted += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (wanted.rfind("AMTEL ", 0) == 0) wanted.erase(0, 6);
     for (std::size_t i = 0; i < NvramDeviceTable.size(); ++i) {
-        std::string shown = NvramDeviceTable[i].name;
-        if (shown.rfind("Amtel ", 0) == 0) shown.erase(0, 6);
-        if (shown == wanted) return i;
+        if (part_name(i) == wanted) return i;
     }
     return std::nullopt;
-}
-
-std::string part_name(std::size_t part) {
-    std::string shown = NvramDeviceTable[part].name;
-    return shown.rfind("Amtel ", 0) == 0 ? shown.substr(6) : shown;
 }
 
 // One bar for the whole batch on a terminal, redrawn in place as a whole
@@ -197,7 +200,7 @@ int device_list(const Streams& s, const std::string& machine_choice, bool json) 
     auto m = open_chosen_machine(machine_choice);
     if (!m) return failed(s, m.error());
     const auto found = scan_pci_devices(**m);
-    if (!found) return failed(s, found.error().substr(0, found.error().find_last_not_of('\n') + 1));
+    if (!found) return failed(s, scan_failure(found.error()));
     if (json) {
         Json list = Json::array();
         for (const PciDevice& d : *found) {
@@ -260,11 +263,7 @@ int device_read(const Streams& s, const DeviceChoice& choice, const std::optiona
 int device_write(const Streams& s, const DeviceChoice& choice, const std::filesystem::path& file,
                  const std::string& part_text, const std::string& verify_text) {
     const auto part = find_part(part_text);
-    if (!part) {
-        std::string parts;
-        for (std::size_t i = 0; i < NvramDeviceTable.size(); ++i) parts += " " + part_name(i);
-        return failed(s, "--part: no part \"" + part_text + "\"; the parts are" + parts);
-    }
+    if (!part) return failed(s, "--part: " + *part_refusal(part_text));
     const VerifyMode verify = verify_text == "full" ? VerifyMode::full : VerifyMode::config;
     const auto read = read_image_file_with_image(file);
     if (!read) return failed(s, read.error());

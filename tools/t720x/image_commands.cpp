@@ -84,8 +84,9 @@ int image_merge(const Streams& s, const std::filesystem::path& file,
         if (!read) return failed(s, read.error());
         image = read->image();
     }
-    // The reader's own checks, before the merge starts on the file.
-    if (const auto target = read_image_file(file); !target) return failed(s, target.error());
+    // What the file is, said as the other commands say it; the merge reads
+    // the file itself, with the reader's messages.
+    if (const auto target = check_image_path(file); !target) return failed(s, target.error());
     std::vector<std::uint8_t> block(content_capacity, 0);
     const auto merged = merge_image_file(file, block, image, [&](std::string_view note) {
         s.err << "t720x: " << file.string() << ": " << note << "\n";

@@ -32,11 +32,16 @@ ConfigImage ImageFile::image() const {
     return image_from_bytes(bytes);
 }
 
-posix::Result<ImageFile> read_image_file(const std::filesystem::path& path) {
+posix::Result<> check_image_path(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return posix::failure(posix::system_message(path, errno));
     if (S_ISDIR(st.st_mode)) return posix::failure(named(path, "is a directory, not an image file"));
     if (!S_ISREG(st.st_mode)) return posix::failure(named(path, "is not a regular file"));
+    return posix::success();
+}
+
+posix::Result<ImageFile> read_image_file(const std::filesystem::path& path) {
+    if (auto checked = check_image_path(path); !checked) return posix::failure(checked.error());
     ImageFile file{ImageFormat::binary, std::vector<std::uint8_t>(content_capacity, 0), 0};
     const auto loaded = load_image_file(path, file.block);
     if (!loaded) return posix::failure(named(path, loaded.error()));

@@ -29,6 +29,10 @@ struct ImageFile {
     builder::core::ConfigImage image() const;
 };
 
+// Whether `path` is there and a regular file, said with a message that
+// names it: what the reader's own message would say only as "cannot open".
+posix::Result<> check_image_path(const std::filesystem::path& path);
+
 // The file read by promkit's reader; the message names the file and says
 // what is wrong (missing, not a regular file, too large for the block).
 posix::Result<ImageFile> read_image_file(const std::filesystem::path& path);
