@@ -234,9 +234,8 @@ TerminalDisplay::TerminalDisplay(const Options& options) {
         throw TerminalError("cannot use the terminal type \"" + printable_terminal_type(name) + "\" (check TERM)");
     }
     set_term(term_);
-    const char* enter_alternate_screen = tigetstr("smcup");
-    has_alternate_screen_ = enter_alternate_screen != nullptr && enter_alternate_screen != reinterpret_cast<char*>(-1) &&
-                            *enter_alternate_screen != '\0';
+    const char* enter_alternate_screen = string_capability("smcup");
+    has_alternate_screen_ = enter_alternate_screen != nullptr && *enter_alternate_screen != '\0';
     raw();
     noecho();
     nonl();
