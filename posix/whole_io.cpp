@@ -59,10 +59,9 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::si
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    // One byte more than allowed tells a file that grew since fstat.
-    std::string content(max_size < static_cast<std::size_t>(st.st_size) + 1 ? max_size + 1
-                                                                             : static_cast<std::size_t>(st.st_size) + 1,
-                        '\0');
+    // One byte more than fstat saw tells a file that grew since; the size
+    // was checked against `max_size` above.
+    std::string content(static_cast<std::size_t>(st.st_size) + 1, '\0');
     auto got = read_all(fd, content.data(), content.size());
     if (!got) return failure(path.string() + ": " + got.error());
     if (*got > max_size) return failure(path.string() + ": file is larger than " + std::to_string(max_size) + " bytes");
