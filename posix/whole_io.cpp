@@ -52,8 +52,7 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::si
     const int fd = opened->get();
     struct stat st {};
     if (::fstat(fd, &st) != 0) return failure(system_message(path, errno));
-    if (S_ISDIR(st.st_mode)) return failure(path.string() + ": is a directory");
-    if (!S_ISREG(st.st_mode)) return failure(path.string() + ": not a regular file");
+    if (!S_ISREG(st.st_mode)) return failure(not_a_regular_file_message(path, st.st_mode));
     if (static_cast<std::uintmax_t>(st.st_size) > max_size) {
         return failure(path.string() + ": file is larger than " + std::to_string(max_size) + " bytes");
     }
