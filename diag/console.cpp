@@ -30,16 +30,6 @@ int hex_digit_value(std::uint8_t ch) {
     return -1;
 }
 
-bool holds_text(const screen::TextScreen& screen) {
-    for (int r = 0; r < screen::rows; ++r) {
-        for (int c = 0; c < screen::columns; ++c) {
-            const std::uint8_t ch = screen.at(r, c).ch;
-            if (ch != ' ' && ch != 0x00 && ch != 0xFF) return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 void put_text(std::string_view text) {
@@ -116,7 +106,7 @@ void exit_program() {
     // An end that leaves its screen standing (every one but those that clear
     // it first) keeps it on the terminal, so the user still reads why the
     // program stopped.
-    if (holds_text(state.console.screen())) state.display->keep_last_screen_on_exit();
+    if (state.console.screen().holds_text()) state.display->keep_last_screen_on_exit();
     throw screen::ProgramExit{1};
 }
 

@@ -1,6 +1,7 @@
 #include "posix/file_descriptor.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,11 @@ Result<> FileDescriptor::close() {
 
 std::string system_message(const std::filesystem::path& path, int error_number) {
     return path.string() + ": " + std::strerror(error_number);
+}
+
+std::string not_a_regular_file_message(const std::filesystem::path& path, mode_t mode) {
+    if (S_ISDIR(mode)) return path.string() + ": is a directory";
+    return path.string() + ": not a regular file";
 }
 
 Result<FileDescriptor> open_file(const std::filesystem::path& path, int flags, mode_t mode) {

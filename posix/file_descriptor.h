@@ -37,4 +37,8 @@ Result<FileDescriptor> open_file(const std::filesystem::path& path, int flags, m
 // "PATH: what the system said about errno".
 std::string system_message(const std::filesystem::path& path, int error_number);
 
+// "PATH: is a directory" or "PATH: not a regular file", for a file of this
+// mode where only a regular file will do.
+std::string not_a_regular_file_message(const std::filesystem::path& path, mode_t mode);
+
 }  // namespace posix

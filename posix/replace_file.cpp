@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 // A link chain longer than this is taken for a loop, as the system does.
 constexpr int max_link_hops = 40;
 
-std::string kind_refusal(const fs::path& path, mode_t mode) {
-    if (S_ISDIR(mode)) return path.string() + ": is a directory";
-    return path.string() + ": not a regular file";
-}
-
 }  // namespace
 
 Result<fs::path> resolve_replace_target(const fs::path& name) {
@@ -37,7 +32,7 @@ Result<fs::path> resolve_replace_target(const fs::path& name) {
             return failure(system_message(current, errno));
         }
         if (S_ISREG(st.st_mode)) return current;
-        if (!S_ISLNK(st.st_mode)) return failure(kind_refusal(current, st.st_mode));
+        if (!S_ISLNK(st.st_mode)) return failure(not_a_regular_file_message(current, st.st_mode));
         std::array<char, 4096> target{};
         const ssize_t n = ::readlink(current.c_str(), target.data(), target.size() - 1);
         if (n < 0) return failure(system_message(current, errno));
@@ -91,7 +86,7 @@ Result<> backup_file(const fs::path& file, std::string_view extension) {
     if (::lstat(backup.c_str(), &st) == 0) {
         // Only a file of ours is deleted; a directory or a device of that
         // name stays, and the backup cannot be made.
-        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return failure(kind_refusal(backup, st.st_mode));
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return failure(not_a_regular_file_message(backup, st.st_mode));
         if (seam().unlink(backup.c_str()) != 0) return failure(system_message(backup, errno));
     }
     if (seam().rename(file.c_str(), backup.c_str()) != 0) return failure(system_message(file, errno));

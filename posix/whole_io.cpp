@@ -52,17 +52,15 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::si
     const int fd = opened->get();
     struct stat st {};
     if (::fstat(fd, &st) != 0) return failure(system_message(path, errno));
-    if (S_ISDIR(st.st_mode)) return failure(path.string() + ": is a directory");
-    if (!S_ISREG(st.st_mode)) return failure(path.string() + ": not a regular file");
+    if (!S_ISREG(st.st_mode)) return failure(not_a_regular_file_message(path, st.st_mode));
     if (static_cast<std::uintmax_t>(st.st_size) > max_size) {
         return failure(path.string() + ": file is larger than " + std::to_string(max_size) + " bytes");
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    // One byte more than allowed tells a file that grew since fstat.
-    std::string content(max_size < static_cast<std::size_t>(st.st_size) + 1 ? max_size + 1
-                                                                             : static_cast<std::size_t>(st.st_size) + 1,
-                        '\0');
+    // One byte more than fstat saw tells a file that grew since; the size
+    // was checked against `max_size` above.
+    std::string content(static_cast<std::size_t>(st.st_size) + 1, '\0');
     auto got = read_all(fd, content.data(), content.size());
     if (!got) return failure(path.string() + ": " + got.error());
     if (*got > max_size) return failure(path.string() + ": file is larger than " + std::to_string(max_size) + " bytes");

@@ -110,7 +110,7 @@ chtype line_drawing_of(std::uint8_t ch) {
         default: break;
     }
     if (ch >= 0x20 && ch < 0x7F) return ch;
-    if (ch == 0x00 || ch == 0xFF) return ' ';
+    if (shows_blank(ch)) return ' ';
     return '?';
 }
 
@@ -147,8 +147,6 @@ bool input_ended(int fd) {
     return ::ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0;
 }
 
-bool blank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
-
 // A screen as lines of plain text: the rows from the first to the last that
 // hold anything, without their trailing blanks. The code page's glyphs for
 // control bytes are written as characters, never as the bytes themselves.
@@ -158,7 +156,7 @@ std::string plain_text_of(const TextScreen& screen, bool utf8) {
     std::array<int, rows> length{};
     for (int r = 0; r < rows; ++r) {
         for (int c = columns; c > 0; --c) {
-            if (!blank(screen.at(r, c - 1).ch)) {
+            if (!shows_blank(screen.at(r, c - 1).ch)) {
                 length[static_cast<std::size_t>(r)] = c;
                 break;
             }
@@ -172,7 +170,7 @@ std::string plain_text_of(const TextScreen& screen, bool utf8) {
     for (int r = first; r <= last; ++r) {
         for (int c = 0; c < length[static_cast<std::size_t>(r)]; ++c) {
             const std::uint8_t ch = screen.at(r, c).ch;
-            if (blank(ch)) {
+            if (shows_blank(ch)) {
                 text += ' ';
             } else if (utf8) {
                 text += utf8_encode(cp437_to_unicode(ch));
@@ -236,9 +234,8 @@ TerminalDisplay::TerminalDisplay(const Options& options) {
         throw TerminalError("cannot use the terminal type \"" + printable_terminal_type(name) + "\" (check TERM)");
     }
     set_term(term_);
-    const char* enter_alternate_screen = tigetstr("smcup");
-    has_alternate_screen_ = enter_alternate_screen != nullptr && enter_alternate_screen != reinterpret_cast<char*>(-1) &&
-                            *enter_alternate_screen != '\0';
+    const char* enter_alternate_screen = string_capability("smcup");
+    has_alternate_screen_ = enter_alternate_screen != nullptr && *enter_alternate_screen != '\0';
     raw();
     noecho();
     nonl();

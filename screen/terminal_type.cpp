@@ -25,6 +25,13 @@ std::string printable_terminal_type(const char* term) {
     return out;
 }
 
+const char* string_capability(const char* name) {
+    // terminfo answers -1 for a name that is no string capability, and
+    // nothing for one the entry lacks.
+    const char* value = tigetstr(name);
+    return value == reinterpret_cast<const char*>(static_cast<std::intptr_t>(-1)) ? nullptr : value;
+}
+
 std::string terminal_type_problem(const char* term, int output_fd) {
     const char* name = term != nullptr ? term : std::getenv("TERM");
     if (name == nullptr || *name == '\0') {
@@ -36,8 +43,7 @@ std::string terminal_type_problem(const char* term, int output_fd) {
         if (status == -1) return "the terminal type " + shown + " cannot be looked up: no terminfo database";
         return "the terminal type " + shown + " has no terminfo entry (check TERM)";
     }
-    const char* placing = tigetstr("cup");
-    const bool full_screen = placing != nullptr && placing != reinterpret_cast<const char*>(static_cast<std::intptr_t>(-1));
+    const bool full_screen = string_capability("cup") != nullptr;
     del_curterm(cur_term);
     if (!full_screen) return "the terminal type " + shown + " cannot show a full screen (check TERM)";
     return {};

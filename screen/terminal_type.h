@@ -10,6 +10,10 @@ namespace screen {
 // with no entry, a dumb terminal or a printer.
 std::string terminal_type_problem(const char* term, int output_fd);
 
+// The string capability `name` (such as "cup") of the terminal set up now,
+// or nullptr when its entry has none.
+const char* string_capability(const char* name);
+
 // A terminal type as a message may show it: printable, and not too long.
 std::string printable_terminal_type(const char* term);
 

@@ -25,6 +25,13 @@ void TextScreen::set_attr(int row, int col, std::uint8_t attr) {
     if (inside(row, col)) at(row, col).attr = attr;
 }
 
+bool TextScreen::holds_text() const {
+    for (const Cell& cell : cells_) {
+        if (!shows_blank(cell.ch)) return true;
+    }
+    return false;
+}
+
 void TextScreen::fill(std::uint8_t ch, std::uint8_t attr) { cells_.fill(Cell{ch, attr}); }
 
 void TextScreen::set_cursor(int row, int col) {

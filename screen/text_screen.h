@@ -18,6 +18,10 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+// Whether a character shows as an empty cell: the space, and NUL and FFh,
+// which the PC draws as blanks too.
+inline bool shows_blank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
+
 // Cursor shape as the BIOS keeps it: start and end scan lines. A start line
 // with bit 5 set hides the cursor there; we keep visibility separately.
 struct CursorShape {
@@ -55,6 +59,8 @@ public:
     // Text of cells as code page 437 bytes.
     std::string text(int row, int col, int count) const;
     std::string row_text(int row) const { return text(row, 0, columns); }
+    // Whether any cell shows a character rather than a blank.
+    bool holds_text() const;
     // Readable dump of characters (as UTF-8) and a line per row; used in
     // test failure messages.
     std::string dump() const;

@@ -9,7 +9,7 @@
 
 #include "diag/device_listing.h"
 #include "diag/state.h"
-#include "screen/program_exit.h"
+#include "testing/program_run.h"
 
 namespace diag::testing {
 
@@ -124,11 +124,7 @@ void PrintTo(const ListedDevice& d, std::ostream* out) {
 
 std::vector<ListedDevice> list_devices(screen::HeadlessDisplay& display, machine::Machine& m) {
     reset_state(display, m);
-    try {
-        list_pci_devices();
-    } catch (const screen::ProgramExit&) {
-        ADD_FAILURE() << "the listing ended the program";
-    }
+    if (test_support::run_program(list_pci_devices) != -1) ADD_FAILURE() << "the listing ended the program";
     const screen::TextScreen& s = state.console.screen();
     std::vector<ListedDevice> found;
     for (int r = 0; r + 3 < screen::rows; ++r) {

@@ -12,6 +12,7 @@
 #include "kit/core/kit_state.h"
 #include "kit/help/help_category.h"
 #include "kit/help/help_engine.h"
+#include "kit/help_compiler.h"
 #include "kit/help_file.h"
 #include "kit/hot_keys.h"
 #include "kit/menu.h"
@@ -26,6 +27,10 @@ constexpr int help_top = 3;
 constexpr int help_left = 8;
 constexpr int help_bottom = 21;
 constexpr int help_right = 71;
+// The help compiler warns of lines and pages that do not fit this window;
+// it must measure against the window as it is.
+static_assert(help_right - help_left - 1 == help_window_columns);
+static_assert(help_bottom - help_top - 1 == help_page_rows + 1);
 constexpr std::string_view help_title = "[ Help ]";
 // Counted from the window's left border.
 constexpr int indicator_column = 52;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -99,11 +100,16 @@ protected:
         EXPECT_TRUE(result) << result.error();
         if (!result) return {};
         std::string bytes = std::move(result->help_file);
-        for (std::size_t at = 3; at + kit::help_index_record_size <= bytes.size(); at += kit::help_index_record_size) {
-            const auto number = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                                          static_cast<std::uint8_t>(bytes[at + 1]) << 8);
-            if (number == first_dangling) {
-                bytes.replace(at + 32, 4, 4, '\xFF');
+        constexpr std::size_t first_record = 3;  // after the "*I" line
+        for (std::size_t at = first_record; at + kit::help_index_record_size <= bytes.size();
+             at += kit::help_index_record_size) {
+            const std::span<const std::uint8_t, kit::help_index_record_size> in_file(
+                reinterpret_cast<const std::uint8_t*>(bytes.data() + at), kit::help_index_record_size);
+            kit::HelpIndexRecord record = kit::decode_help_index_record(in_file);
+            if (record.category == first_dangling) {
+                record.offset = kit::help_index_end;
+                const auto end = kit::encode_help_index_record(record);
+                bytes.replace(at, end.size(), reinterpret_cast<const char*>(end.data()), end.size());
                 return bytes;
             }
         }
