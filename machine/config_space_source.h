@@ -3,13 +3,15 @@
 // functions there are, the last bus, and configuration reads and writes.
 // The simulated PC hands over its bus, the real machine its configuration
 // access, so that both answer the BIOS functions alike.
+#include <compare>
 #include <cstdint>
 #include <vector>
 
 namespace machine {
 
 // A PCI function the way the BIOS names it: the bus, and the device number
-// in bits 7-3 of `devfn` with the function number in bits 2-0.
+// in bits 7-3 of `devfn` with the function number in bits 2-0. Addresses
+// order by bus, then device and function, the order the BIOS searches in.
 struct PciAddress {
     std::uint8_t bus = 0;
     std::uint8_t devfn = 0;
@@ -17,6 +19,7 @@ struct PciAddress {
     std::uint8_t device() const { return static_cast<std::uint8_t>(devfn >> 3); }
     std::uint8_t function() const { return static_cast<std::uint8_t>(devfn & 7u); }
     friend bool operator==(const PciAddress&, const PciAddress&) = default;
+    friend auto operator<=>(const PciAddress&, const PciAddress&) = default;
 };
 
 class ConfigSpaceSource {

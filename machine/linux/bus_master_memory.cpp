@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "posix/file_descriptor.h"
@@ -39,13 +40,19 @@ std::string hex(std::uint64_t value) {
 }  // namespace
 
 PhysicalAddressOf pagemap_reader(std::filesystem::path pagemap) {
-    return [pagemap](const void* page) -> posix::Result<std::uint64_t> {
-        auto opened = posix::open_file(pagemap, O_RDONLY);
-        if (!opened) return posix::failure(opened.error());
+    // Opened on the first page asked for and kept: a buffer asks once for
+    // each of its pages.
+    auto file = std::make_shared<posix::FileDescriptor>();
+    return [pagemap, file](const void* page) -> posix::Result<std::uint64_t> {
+        if (!file->valid()) {
+            auto opened = posix::open_file(pagemap, O_RDONLY);
+            if (!opened) return posix::failure(opened.error());
+            *file = std::move(*opened);
+        }
         const std::size_t size = page_size();
         const auto index = reinterpret_cast<std::uintptr_t>(page) / size;
         std::uint64_t entry = 0;
-        const ssize_t got = ::pread(opened->get(), &entry, sizeof entry, static_cast<off_t>(index * sizeof entry));
+        const ssize_t got = ::pread(file->get(), &entry, sizeof entry, static_cast<off_t>(index * sizeof entry));
         if (got != static_cast<ssize_t>(sizeof entry)) {
             return posix::failure(pagemap.string() + ": " + (got < 0 ? std::strerror(errno) : "no entry for the page"));
         }

@@ -87,9 +87,8 @@ posix::Result<std::unique_ptr<LibpciBus>> LibpciBus::open(unsigned method, const
         bus->functions_.push_back(
             {{static_cast<std::uint8_t>(d->bus), static_cast<std::uint8_t>(d->dev << 3 | d->func)}, d});
     }
-    std::sort(bus->functions_.begin(), bus->functions_.end(), [](const Function& a, const Function& b) {
-        return a.at.bus != b.at.bus ? a.at.bus < b.at.bus : a.at.devfn < b.at.devfn;
-    });
+    std::sort(bus->functions_.begin(), bus->functions_.end(),
+              [](const Function& a, const Function& b) { return a.at < b.at; });
     std::sort(bus->other_domains_.begin(), bus->other_domains_.end());
     bus->other_domains_.erase(std::unique(bus->other_domains_.begin(), bus->other_domains_.end()),
                               bus->other_domains_.end());
@@ -99,9 +98,8 @@ posix::Result<std::unique_ptr<LibpciBus>> LibpciBus::open(unsigned method, const
 LibpciBus::~LibpciBus() { pci_cleanup(access_); }
 
 const LibpciBus::Function* LibpciBus::find(PciAddress at) const {
-    const auto found = std::lower_bound(functions_.begin(), functions_.end(), at, [](const Function& f, PciAddress a) {
-        return f.at.bus != a.bus ? f.at.bus < a.bus : f.at.devfn < a.devfn;
-    });
+    const auto found = std::lower_bound(functions_.begin(), functions_.end(), at,
+                                        [](const Function& f, PciAddress a) { return f.at < a; });
     return found != functions_.end() && found->at == at ? &*found : nullptr;
 }
 
