@@ -52,7 +52,7 @@ posix::Result<MergeDone> merge_image_file(const fs::path& chosen, std::span<std:
     done.checksum = fix_rom_checksum(block, done.length);
     if (done.checksum == RomChecksum::no_room && note) note(message_rom_checksum_no_room);
     if (done.format == ImageFormat::intel_hex && done.length > hex_content_limit) {
-        return failure_of(message_too_large_for_hex);
+        return failure_of(message_merge_too_large_for_hex);
     }
 
     // The temporary file lies beside the file it replaces, so that the

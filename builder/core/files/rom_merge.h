@@ -20,6 +20,10 @@ inline constexpr std::string_view message_no_temporary_file = "Unable to create 
 inline constexpr std::string_view message_temporary_write_failed = "Write to Temporary File failed, file not merged";
 inline constexpr std::string_view message_backup_failed = "Unable to backup current file";
 inline constexpr std::string_view message_rename_failed = "Unable to rename temp filename to Intel Hex filename";
+// A merge writes the file back in its own format, so the way out that a
+// save offers (binary) is no choice here: the message says what happened.
+inline constexpr std::string_view message_merge_too_large_for_hex =
+    "Image reaches past 10FFEFh, too far for Intel Hex: file not merged";
 
 enum class RomChecksum {
     not_a_rom,  // no signature 55h AAh, or a length byte of 0
@@ -47,7 +51,7 @@ using MergeNote = std::function<void(std::string_view message)>;
 // message_rom_checksum_no_room and the merge goes on), writes a temporary
 // file (temporary_image_name) beside the file (beside its target when it is
 // a symbolic link), backs the file up and renames the temporary file to its
-// name. Fails with the reader's message, with message_too_large_for_hex,
+// name. Fails with the reader's message, with message_merge_too_large_for_hex,
 // or with one of the messages above, leaving the files as they were
 // (output failed: the temporary file removed), or the file untouched and
 // the merged one under the temporary name (backup failed), or the file as

@@ -245,5 +245,20 @@ TEST_F(RomMerge, AFileThatCannotBeReadIsLeftAlone) {
     EXPECT_FALSE(merge("MISSING.HEX"));
 }
 
+// Segment FFFFh with offset FFFFh puts the second byte at 10FFF0h, one
+// past what Intel Hex can address. A save could go to binary instead; a
+// merge keeps the file's format, so it says the file was not merged.
+TEST_F(RomMerge, AnIntelHexFileWhoseDataReachesPast10FFEFhIsNotMerged) {
+    block = Bytes(0x110000);
+    const std::string text = ":02000002FFFFFE\r\n:02FFFF00AABB9B\r\n:00000001FF\r\n";
+    write_file(at("TOP.HEX"), text);
+    const auto done = merge("TOP.HEX");
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error(), message_merge_too_large_for_hex);
+    EXPECT_NE(done.error(), message_too_large_for_hex);
+    EXPECT_EQ(names_in(folder.path()), (Names{"TOP.HEX"}));
+    EXPECT_EQ(read_file(at("TOP.HEX")), text);
+}
+
 }  // namespace
 }  // namespace builder::core::testing
