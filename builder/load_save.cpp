@@ -138,9 +138,20 @@ void load_memory_image() {
 }
 
 void load_from_file() {
-    kit::help_set_category(help::load_file_picker);
+    // The picker's text is recorded in the picker's own window (its open
+    // routine runs with that window active), so that it goes when the
+    // picker closes, and the category in force before it comes back.
+    // Recorded in the window under the picker, it would become current
+    // again on every later screen over that window for the rest of the run.
+    kit::help_push_current();
     const auto chosen = kit::pick_file(7, 10, 22, 70, kit::box_double, kit::attribute_pair(colour_frame, colour_window),
-                                       colour_bar, true, "*.*", add_shadow, image_file_filter);
+                                       colour_bar, true, "*.*",
+                                       [] {
+                                           add_shadow();
+                                           kit::help_set_category(help::load_file_picker);
+                                       },
+                                       image_file_filter);
+    kit::help_pop();
     if (!chosen) return;
     state.ImageFileName = *chosen;
     state.ConfigImageBackup = state.ConfigImage;

@@ -237,5 +237,38 @@ TEST_F(PromkitHelp, TheLoadAndSaveDialogsShowTheirOwnTexts) {
     for (const Place& p : places) expect_own_text(p);
 }
 
+// The file picker's text belongs to the picker: once it has closed, the
+// screens shown later over the same windows show their own texts, as they
+// do before any load. Each load is left in another way: Esc, and a file.
+TEST_F(PromkitHelp, AfterALoadFromFileEachLaterScreenShowsItsOwnText) {
+    std::string error;
+    machine = core::testing::open_described(
+        folder.path(), core::testing::machine_with({core::testing::t720x_board("24C02")}), error);
+    ASSERT_TRUE(machine) << error;
+    std::ofstream(folder.path() / "NVRAM.HEX") << ":00000001FF\r\n";
+    const Keys help = {key::f1, key::esc};
+    const Keys load_left_with_esc = {key::of_char('l'), key::of_char('f'), key::esc};
+    // The one file, chosen; its message waits for a key.
+    const Keys load_a_file = {key::of_char('l'), key::of_char('f'), key::enter, key::space};
+    for (const Keys& load : {load_left_with_esc, load_a_file}) {
+        SCOPED_TRACE(load.size());
+        const std::size_t first = wait_count();
+        run(then({load,
+                  {key::of_char('w')}, help, {key::enter}, help, {key::esc},  // device list, part list
+                  {key::of_char('d')}, help, {key::space},                     // Display Memory Image
+                  {key::of_char('s'), key::down, key::enter}, help, {key::esc, key::space},  // merge picker
+                  {key::esc}}));
+        std::size_t at = first;
+        for (const int category : {help::write_to_device, help::write_to_device, help::display_memory_image,
+                                   help::merge_with_file}) {
+            SCOPED_TRACE(category);
+            at = wait_with("[ Help ]", at);
+            ASSERT_LT(at, wait_count());
+            EXPECT_EQ(help_row(wait_screen(at), 0), first_line(category));
+            at += 2;  // past the help window and the screen Esc leaves
+        }
+    }
+}
+
 }  // namespace
 }  // namespace builder::testing
