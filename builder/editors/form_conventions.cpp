@@ -83,8 +83,14 @@ char confirm_form() {
     add_shadow();
     kit::write_text(question_text);
     kit::flush_type_ahead();
+    // The form has put back the visibility in force before it, which the
+    // menus under it keep hidden; the answer is typed at the cursor, so
+    // it is shown for the question alone.
+    const bool cursor_was_visible = kit::screen().cursor_visible();
+    kit::show_cursor();
     const char answer = kit::ask_char("YN", 'Y');
     kit::close_window();
+    if (!cursor_was_visible) kit::hide_cursor();
     return answer;
 }
 

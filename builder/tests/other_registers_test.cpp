@@ -83,6 +83,7 @@ TEST_F(OtherRegisters, EnterOnTheLastFieldAsksAndNoShowsTheTypedValuesAgain) {
     EXPECT_EQ(q.at(21, 54).attr, 0x3E);
     EXPECT_EQ(q.cursor_row(), 21);
     EXPECT_EQ(q.cursor_col(), 54);
+    EXPECT_TRUE(q.cursor_visible()) << "the Y is under a cursor that can be seen";
     // N: the form again, with what was typed, on its first field.
     const screen::TextScreen& again = wait_screen(asked + 1);
     EXPECT_FALSE(screen_has(again, question));
@@ -99,7 +100,11 @@ TEST_F(OtherRegisters, CtrlEnterAsksAndEscInTheQuestionShowsTheFormAgain) {
     EXPECT_FALSE(screen_has(wait_screen(asked + 1), question));
     EXPECT_EQ(wait_screen(asked + 1).text(vendor_row, left_field_column, 4), "2222");
     EXPECT_TRUE(screen_has(wait_screen(asked + 2), question));
+    EXPECT_TRUE(wait_screen(asked + 2).cursor_visible());
     EXPECT_EQ(image().vendor_id, 0x2222);
+    // Y: the Edit Menu again, its cursor hidden as before the form.
+    EXPECT_TRUE(screen_has(wait_screen(asked + 3), "[ Edit Menu ]"));
+    EXPECT_FALSE(wait_screen(asked + 3).cursor_visible());
 }
 
 TEST_F(OtherRegisters, ChecksRefuseOrAcceptWhatIsTyped) {
