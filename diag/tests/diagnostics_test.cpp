@@ -194,16 +194,22 @@ ssize_t log_on_a_full_disk(int fd, const void* data, std::size_t size) {
 }
 
 TEST_F(Diagnostics, LogThatCannotBeOpenedOrWrittenIsSaidOnceAndTheRunGoesOn) {
+    enum class InTheWay { a_folder, fifo, full_disk };  // a full disk: the log opens, its writes fail
     struct Case {
         const char* name;
-        bool folder_in_the_way;  // else the log opens, and its writes fail
+        InTheWay what;
     };
-    for (const Case& c : {Case{"a folder of its name", true}, Case{"a full disk", false}}) {
+    // A FIFO opens and takes the lines, which then reach no file: it is
+    // refused like a folder.
+    for (const Case& c : {Case{"a folder of its name", InTheWay::a_folder}, Case{"a FIFO of its name", InTheWay::fifo},
+                          Case{"a full disk", InTheWay::full_disk}}) {
         SCOPED_TRACE(c.name);
         open_losing_mailbox_writes({1, 2});
         std::optional<posix::ScopedSeam> full_disk;
-        if (c.folder_in_the_way) {
+        if (c.what == InTheWay::a_folder) {
             std::filesystem::create_directory(folder.path() / "diagnos.err");
+        } else if (c.what == InTheWay::fifo) {
+            ASSERT_EQ(::mkfifo((folder.path() / "diagnos.err").c_str(), 0600), 0);
         } else {
             posix::Seam failing = posix::seam();
             failing.write = log_on_a_full_disk;
