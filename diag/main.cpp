@@ -4,13 +4,20 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "diag/pcidiag.h"
 #include "machine/machine.h"
 #include "screen/program_exit.h"
 #include "screen/terminal_display.h"
 
-int main() {
+int main(int argc, char** argv) {
+    // Asked before the machine is opened and the terminal taken, so that it
+    // works anywhere, with its output redirected too.
+    if (argc > 1 && std::string_view(argv[1]) == "--help") {
+        std::puts(diag::pcidiag_usage);
+        return 0;
+    }
     auto opened = machine::open_machine();
     if (!opened) {
         std::fprintf(stderr, "pcidiag: %s\n", opened.error().c_str());

@@ -3,6 +3,9 @@
 // nothing of an end that clears the screen first.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -89,6 +92,31 @@ TEST(PcidiagTerminalEnd, MessageOfAnUnclearedEndStaysAndAClearedEndLeavesNothing
             }
         }
     }
+}
+
+// --help prints one line and ends with 0, without taking the terminal:
+// on a terminal and into a pipe alike.
+TEST(PcidiagHelp, PrintsItsUsageLineAndEndsWithStatusZero) {
+    const std::string usage = "usage: pcidiag   (T720x board diagnostics, on the machine T720X_MACHINE names)";
+    {
+        PtyTerminal::Options o;
+        o.argv = {PCIDIAG_PATH, "--help"};
+        PtyTerminal t(o);
+        const auto end = t.wait_exit();
+        EXPECT_TRUE(end.exited);
+        EXPECT_EQ(end.status, 0);
+        EXPECT_EQ(t.row_text(0).rfind(usage, 0), 0u) << t.screen_text();
+        EXPECT_FALSE(t.contains("Searching for PCI BIOS"));
+    }
+    FILE* out = ::popen((std::string(PCIDIAG_PATH) + " --help </dev/null").c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string printed;
+    char piece[256];
+    while (std::fgets(piece, sizeof piece, out)) printed += piece;
+    const int status = ::pclose(out);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(printed, usage + "\n");
 }
 
 }  // namespace
