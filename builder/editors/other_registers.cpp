@@ -146,6 +146,11 @@ int subclass_check(OtherRegistersForm& f, const std::string& text) {
     });
 }
 
+// A refused value never becomes the pin being edited (the old builder
+// scanned the typed digit into it first and refused it after): the pin
+// list then opens on the pin last accepted, Esc there puts that one back,
+// and the name beside the field keeps naming it. A pin of 5 to 9 would
+// have opened the list on no entry and left a blank field behind.
 int pin_check(OtherRegistersForm& f, const std::string& text) {
     return refuse_or_accept(core::choose_int_pin(text, f.entry.pin_value), [&f](int pin) {
         f.entry.pin_value = pin;

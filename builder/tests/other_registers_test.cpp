@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "build_settings.h"
+#include "builder/colours.h"
 #include "builder/editors/other_registers.h"
 #include "editor_fixture.h"
 
@@ -266,6 +267,31 @@ TEST_F(OtherRegistersOnItsOwn, PinAboveFourShowsBlankAndIsRefusedUntilOneFromZer
     EXPECT_TRUE(attrs_are(pin, pin_row, right_field_column, 1, 0x3F));
     EXPECT_TRUE(screen_has(wait_screen(11), "Invalid Interrupt Pin"));
     EXPECT_EQ(state.ConfigImage.interrupt_pin, 3);
+}
+
+// A refused pin never becomes the pin being edited: the list opens on the
+// pin last accepted, Esc there puts that one back, and its name stays.
+TEST_F(OtherRegistersOnItsOwn, ARefusedPinLeavesThePinLastAccepted) {
+    state.ConfigImage.interrupt_pin = 2;
+    keys(then({times(10, key::tab), typed("7"), {key::tab, key::space, key::f5, key::esc, key::f10}}));
+    ASSERT_EQ(run_program(edit_other_registers), -1);
+    const std::size_t list = wait_with("[ Choose Interrupt Pin ]");
+    ASSERT_LT(list + 1, wait_count());
+    const screen::TextScreen& open = wait_screen(list);
+    EXPECT_TRUE(screen_has(wait_screen(list - 1), "Invalid Interrupt Pin") ||
+                screen_has(wait_screen(list - 2), "Invalid Interrupt Pin"));
+    // The bar is on INTB#, the third of the names.
+    bool bar_on_intb = false;
+    for (int row = 0; row < screen::rows; ++row) {
+        const std::string text = open.row_text(row);
+        const auto at = text.find("INTB#");
+        if (at != std::string::npos && open.at(row, static_cast<int>(at)).attr == colour_list_bar) bar_on_intb = true;
+    }
+    EXPECT_TRUE(bar_on_intb) << open.dump();
+    const screen::TextScreen& after = wait_screen(list + 1);
+    EXPECT_EQ(after.text(pin_row, right_field_column, 1), "2");
+    EXPECT_EQ(after.text(pin_row, right_field_column + 2, 5), "INTB#");
+    EXPECT_EQ(state.ConfigImage.interrupt_pin, 2);
 }
 
 }  // namespace
