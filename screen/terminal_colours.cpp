@@ -41,6 +41,12 @@ TerminalColour terminal_colour_of_attr(std::uint8_t attr, ColourDepth depth) {
     return c;
 }
 
+TerminalColour terminal_colour_of_cell(const Cell& cell, ColourDepth depth, bool monochrome_screen) {
+    TerminalColour c = terminal_colour_of_attr(cell.attr, depth);
+    c.underline = cell.marked && (depth == ColourDepth::none || monochrome_screen);
+    return c;
+}
+
 int colour_pair_of(const TerminalColour& colour, ColourDepth depth) {
     switch (depth) {
         case ColourDepth::sixteen: return 1 + colour.foreground * 8 + colour.background;

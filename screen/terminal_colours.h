@@ -4,6 +4,8 @@
 // red-green-blue (1 red, 4 blue), so every colour goes through one table.
 #include <cstdint>
 
+#include "screen/text_screen.h"
+
 namespace screen {
 
 // How a terminal can show the PC's colours.
@@ -22,6 +24,7 @@ struct TerminalColour {
                          // the intensity of the monochrome mapping
     bool blink = false;
     bool reverse = false;  // monochrome only: black on light grey
+    bool underline = false;  // a marked cell on a monochrome screen
 };
 
 int terminal_colour_of_pc(int pc_colour);
@@ -30,6 +33,12 @@ int terminal_colour_of_pc(int pc_colour);
 // background of green, cyan, brown or grey is black on light grey (reverse
 // video), any other is white on black; blink and intensity stay.
 TerminalColour terminal_colour_of_attr(std::uint8_t attr, ColourDepth depth);
+
+// A cell as the terminal shows it. Where the screen is monochrome (a
+// terminal without colours, or attributes the program mapped itself), a
+// quick-select letter or a cross-reference has the attribute of the text
+// around it, so its mark shows as underline; with colours it needs none.
+TerminalColour terminal_colour_of_cell(const Cell& cell, ColourDepth depth, bool monochrome_screen);
 
 // The colour pair that shows `colour`, one for each fore- and background
 // the depth has. With eight colours the 64 combinations need all 64 pairs

@@ -389,11 +389,12 @@ int TerminalDisplay::colour_pair(const TerminalColour& colour) {
 }
 
 void TerminalDisplay::draw_cell(int row, int col, const Cell& cell) {
-    const TerminalColour c = terminal_colour_of_attr(cell.attr, depth_);
+    const TerminalColour c = terminal_colour_of_cell(cell, depth_, last_.monochrome());
     const int pair = depth_ != ColourDepth::none ? colour_pair(c) : 0;
     attr_t attrs = A_NORMAL;
     if (c.bold) attrs |= A_BOLD;
     if (c.reverse) attrs |= A_REVERSE;
+    if (c.underline) attrs |= A_UNDERLINE;
     if (c.blink) attrs |= A_BLINK;
     if (utf8_) {
         wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
@@ -419,6 +420,8 @@ void TerminalDisplay::present(const TextScreen& screen) {
     last_ = screen;
     have_screen_ = true;
     if (!large_enough()) wait_until_large_enough();
+    // The same cells look otherwise once the screen turns monochrome.
+    if (shown_valid_ && shown_.monochrome() != screen.monochrome()) shown_valid_ = false;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const Cell& cell = screen.at(r, c);

@@ -22,7 +22,13 @@ void TextScreen::put_text(int row, int col, const std::string& cp437, std::uint8
 }
 
 void TextScreen::set_attr(int row, int col, std::uint8_t attr) {
-    if (inside(row, col)) at(row, col).attr = attr;
+    if (!inside(row, col)) return;
+    at(row, col).attr = attr;
+    at(row, col).marked = false;
+}
+
+void TextScreen::mark(int row, int col) {
+    if (inside(row, col)) at(row, col).marked = true;
 }
 
 bool TextScreen::holds_text() const {

@@ -15,6 +15,10 @@ inline constexpr int rows = 25;
 struct Cell {
     std::uint8_t ch = ' ';
     std::uint8_t attr = 0x07;
+    // A quick-select letter or a cross-reference. Colours set it apart; a
+    // monochrome screen, which maps it to the attribute of the text around
+    // it, has the display underline it instead.
+    bool marked = false;
     bool operator==(const Cell&) const = default;
 };
 
@@ -38,11 +42,19 @@ public:
     const Cell& at(int row, int col) const;
     static bool inside(int row, int col) { return row >= 0 && row < rows && col >= 0 && col < columns; }
 
-    // Writes that fall outside the screen are dropped.
+    // Writes that fall outside the screen are dropped. Each write, of an
+    // attribute too, clears the cell's mark.
     void put(int row, int col, std::uint8_t ch, std::uint8_t attr);
     void put_text(int row, int col, const std::string& cp437, std::uint8_t attr);
     void set_attr(int row, int col, std::uint8_t attr);
     void fill(std::uint8_t ch, std::uint8_t attr);
+    void mark(int row, int col);
+
+    // Whether the attributes went through the monochrome mapping, so that
+    // the display shows them as a monochrome screen would, marks included,
+    // also on a terminal that has colours.
+    bool monochrome() const { return monochrome_; }
+    void set_monochrome(bool monochrome) { monochrome_ = monochrome; }
 
     int cursor_row() const { return cursor_row_; }
     int cursor_col() const { return cursor_col_; }
@@ -73,6 +85,7 @@ private:
     int cursor_row_ = 0;
     int cursor_col_ = 0;
     bool cursor_visible_ = true;
+    bool monochrome_ = false;
     CursorShape cursor_shape_;
     unsigned beeps_ = 0;
 };

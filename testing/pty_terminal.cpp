@@ -272,6 +272,7 @@ CellColour PtyTerminal::colour_at(int row, int col) const {
     c.bold = cell.attrs.bold != 0;
     c.blink = cell.attrs.blink != 0;
     c.reverse = cell.attrs.reverse != 0;
+    c.underline = cell.attrs.underline != 0;
     return c;
 }
 

@@ -23,6 +23,7 @@ struct CellColour {
     bool bold = false;
     bool blink = false;
     bool reverse = false;
+    bool underline = false;
 };
 
 struct ExitResult {

@@ -30,8 +30,8 @@ TEST_F(EditMenu, OpensOverTheHiddenMainMenu) {
     EXPECT_EQ(s.text(17, item_column, 9), "Exit Menu");
     EXPECT_EQ(edit_bar_row(s), 11);
     // Quick-select letters in the hot colour, outside the bar.
-    EXPECT_EQ(s.at(13, item_column + 5), (screen::Cell{'O', 0x1E}));
-    EXPECT_EQ(s.at(17, item_column + 1), (screen::Cell{'x', 0x1E}));
+    EXPECT_EQ(s.at(13, item_column + 5), (screen::Cell{'O', 0x1E, true}));
+    EXPECT_EQ(s.at(17, item_column + 1), (screen::Cell{'x', 0x1E, true}));
     EXPECT_TRUE(attrs_are(s, 20, 22, 41, 0x07));  // shadow
     EXPECT_FALSE(screen_has(s, "[ Main Menu ]"));
     EXPECT_FALSE(s.cursor_visible());

@@ -238,7 +238,7 @@ TEST_F(OtherRegisters, SubClassListFitsItsClassAndChoosesByFirstLetter) {
     EXPECT_TRUE(box_at(list, 10, 32, 18, 62));
     EXPECT_TRUE(screen_has(list, "[ Choose Sub-Class Code ]"));
     EXPECT_EQ(list.text(17, 33, 29), "Other Bridge Type            ");
-    EXPECT_EQ(list.at(12, 33), (screen::Cell{'P', 0x7F}));  // its letter in the list's hot colour
+    EXPECT_EQ(list.at(12, 33), (screen::Cell{'P', 0x7F, true}));  // its letter in the list's hot colour, marked
     EXPECT_EQ(wait_screen(11).text(subclass_row, left_field_column, 17), "01 PCI/ISA Bridge");
     EXPECT_EQ(image().base_class, 0x06);
     EXPECT_EQ(image().subclass, 0x01);

@@ -29,6 +29,7 @@ void init_video(VideoAdapter adapter) {
     state.video.adapter = adapter;
     if (adapter == VideoAdapter::monochrome) {
         state.video.monochrome = true;
+        state.screen.set_monochrome(true);
         state.video.segment = 0xB000;
     }
 }
@@ -46,7 +47,11 @@ int set_video_option(int option) {
             state.video.bios_writes = true;
             return 0;
         case video_monochrome:
+            // The screen says so too: the display then shows the marks of
+            // quick-select letters, which the mapping makes look like the
+            // text around them.
             state.video.monochrome = true;
+            state.screen.set_monochrome(true);
             return 0;
         default:
             return 1;

@@ -116,7 +116,7 @@ std::optional<std::string> choose_reference(const HelpView& view, const HelpPage
                   static_cast<int>(i) + 1);
     }
     const HelpSettings& s = view.settings;
-    menu_end(1, menu_any_arrow | menu_quick_select_moves_only, 0, 0, s.reference_attr, s.reference_attr,
+    menu_end(1, menu_any_arrow | menu_quick_select_moves_only | menu_marked_items, 0, 0, s.reference_attr, s.reference_attr,
              s.reference_attr, s.reference_bar_attr);
 
     const std::vector<std::uint16_t> page_keys = [&page] {

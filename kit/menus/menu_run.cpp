@@ -10,6 +10,7 @@
 #include "kit/kit_error.h"
 #include "kit/menu.h"
 #include "kit/menus/menu_record.h"
+#include "kit/windows/window_drawing.h"
 #include "kit/window.h"
 #include "screen/keys.h"
 
@@ -40,6 +41,16 @@ void draw_item(const Menu& menu, const MenuItem& item, bool under_bar) {
     if (!under_bar && item.selectable() && item.quick_select_at >= 0) {
         print_at(item.row, item.column + menu.text_offset + item.quick_select_at, menu.quick_select_attr,
                  std::string_view(&item.text[static_cast<std::size_t>(item.quick_select_at)], 1));
+    }
+    // Marked for a display that cannot tell them by their colours: mapped
+    // to monochrome, the quick-select colour and the item colour become one.
+    if (const Window* w = active_window(); w && !under_bar && item.selectable()) {
+        const int text_column = item.column + menu.text_offset;
+        if (menu.kind & menu_marked_items) {
+            mark_interior(*w, item.row, text_column, static_cast<int>(item.text.size()));
+        } else if (item.quick_select_at >= 0) {
+            mark_interior(*w, item.row, text_column + item.quick_select_at, 1);
+        }
     }
 }
 

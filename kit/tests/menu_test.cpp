@@ -303,4 +303,31 @@ TEST_F(KitTest, MonochromeBarIsTheItemColoursSwapped) {
     EXPECT_EQ(s.at(2, 2).attr, 0x78);
 }
 
+// Mapped to monochrome, a quick-select letter has its item's attribute:
+// the mark is what sets it apart. A menu of marked items (the help's
+// cross-references) marks whole texts. The item under the bar has none.
+TEST_F(KitTest, QuickSelectLettersAndMarkedItemsAreMarkedOutsideTheBar) {
+    set_video_option(video_monochrome);
+    EXPECT_TRUE(scr().monochrome());
+    for (const bool whole_items : {false, true}) {
+        SCOPED_TRACE(whole_items ? "marked items" : "quick-select letters");
+        ASSERT_NE(open_window(0, 0, 10, 40, box_single, frame, frame), 0);
+        ASSERT_EQ(menu_begin_in_window(), 0);
+        ASSERT_EQ(menu_item(0, 0, "One", 'O', 1), 0);
+        ASSERT_EQ(menu_item(1, 0, "Two", 'w', 2), 0);
+        ASSERT_EQ(menu_end(1, menu_column | (whole_items ? menu_marked_items : 0), 0, 0, 0x1B, 0x1E, 0x19, 0x31), 0);
+        display.record_key_waits(true);
+        keys({key::esc});
+        EXPECT_EQ(menu_run(), -1);
+        const screen::TextScreen& s = display.key_wait_screens().back();
+        EXPECT_EQ(s.at(2, 2).attr, s.at(2, 1).attr) << "the letter looks like its item";
+        for (int col = 1; col <= 3; ++col) {
+            EXPECT_FALSE(s.at(1, col).marked) << "under the bar, column " << col;
+            EXPECT_EQ(s.at(2, col).marked, whole_items || col == 2) << "column " << col;
+        }
+        EXPECT_FALSE(s.at(2, 4).marked);
+        close_window();
+    }
+}
+
 }  // namespace

@@ -103,6 +103,13 @@ void fill_interior(const Window& w, std::uint8_t ch, std::uint8_t attr) {
     }
 }
 
+void mark_interior(const Window& w, int row, int column, int count) {
+    if (row < 0 || row >= w.interior_rows()) return;
+    for (int c = std::max(column, 0); c < column + count && c < w.interior_columns(); ++c) {
+        state.screen.mark(w.interior_top() + row, w.interior_left() + c);
+    }
+}
+
 void blank_interior_row(const Window& w, int row, int column) {
     Cell* start = row_start(w.interior_top() + row, w.interior_left());
     std::fill(start + column, start + w.interior_columns(), Cell{' ', shown_attribute(w.text_attr)});

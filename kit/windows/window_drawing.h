@@ -17,6 +17,9 @@ void draw_border(const Window& w);
 void fill_interior(const Window& w, std::uint8_t ch, std::uint8_t attr);
 // Blanks interior row `row` from `column` to its end in the writing colour.
 void blank_interior_row(const Window& w, int row, int column);
+// Marks `count` cells of interior row `row` from `column` (see
+// screen::Cell), as far as the interior reaches.
+void mark_interior(const Window& w, int row, int column, int count);
 
 // Keeps the cells beneath the shadow and gives them the shadow attribute;
 // a shadow drawn before is taken away first.

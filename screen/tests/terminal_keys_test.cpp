@@ -82,6 +82,32 @@ TEST(TerminalColours, EveryCombinationHasAPairOfItsOwnWithinTheTerminalsPairs) {
     EXPECT_EQ(colour_pair_of(terminal_colour_of_attr(0x07, ColourDepth::eight), ColourDepth::eight), 0);
 }
 
+// A mark shows only where the colours cannot tell the cell apart: on a
+// terminal without colours, or on a screen the program mapped itself.
+TEST(TerminalColours, AMarkIsUnderlinedOnlyOnAMonochromeScreen) {
+    const struct {
+        ColourDepth depth;
+        bool monochrome_screen;
+        bool underlined;
+    } cases[] = {
+        {ColourDepth::none, false, true},     {ColourDepth::none, true, true},
+        {ColourDepth::eight, true, true},     {ColourDepth::sixteen, true, true},
+        {ColourDepth::eight, false, false},   {ColourDepth::sixteen, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.depth) * 2 + c.monochrome_screen);
+        const TerminalColour marked = terminal_colour_of_cell(Cell{'S', 0x0F, true}, c.depth, c.monochrome_screen);
+        EXPECT_EQ(marked.underline, c.underlined);
+        // Nothing else of the cell changes with its mark.
+        const TerminalColour plain = terminal_colour_of_cell(Cell{'S', 0x0F}, c.depth, c.monochrome_screen);
+        EXPECT_FALSE(plain.underline);
+        EXPECT_EQ(marked.foreground, plain.foreground);
+        EXPECT_EQ(marked.background, plain.background);
+        EXPECT_EQ(marked.bold, plain.bold);
+        EXPECT_EQ(marked.reverse, plain.reverse);
+    }
+}
+
 TEST(TerminalColours, WithoutColoursTheMonochromeMapping) {
     const struct {
         std::uint8_t attr;

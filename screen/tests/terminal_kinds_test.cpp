@@ -139,6 +139,48 @@ TEST_F(TerminalKinds, MainMenuInItsColoursOnEveryKindOfTerminal) {
     }
 }
 
+// On a monochrome screen a quick-select letter and a help cross-reference
+// get the attribute of the text around them; the terminal's underline
+// keeps them apart. With colours they need none.
+TEST_F(TerminalKinds, QuickSelectLettersAndCrossReferencesAreUnderlinedInMonochrome) {
+    const struct {
+        const char* term;
+        bool switch_m;
+        bool underlined;
+    } cases[] = {
+        {"vt100", false, true},
+        {"vt100", true, true},
+        {"xterm", true, true},
+        {"xterm-256color", true, true},
+        {"xterm-256color", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + (c.switch_m ? " -m" : ""));
+        PtyTerminal::Options o = options(promkit);
+        if (c.switch_m) o.argv.push_back("-m");
+        o.term = c.term;
+        PtyTerminal t(o);
+        wait_for_first_screen(t, promkit);
+        // The S of "Save Memory Image", then the v after it.
+        EXPECT_EQ(t.colour_at(12, 31).underline, c.underlined);
+        EXPECT_FALSE(t.colour_at(12, 32).underline);
+        // F1 on "Load Memory Image": its text names "Load from PCI Device"
+        // (under the bar) and, a line below, "Load from File".
+        t.send_key(key::f1);
+        ASSERT_TRUE(t.wait_for([&] { return t.shows_at(8, 11, "Load from File"); })) << t.screen_text();
+        ASSERT_TRUE(t.wait_for([&] { return t.colour_at(8, 24).underline == c.underlined; })) << t.screen_text();
+        for (int col = 11; col < 25; ++col) EXPECT_EQ(t.colour_at(8, col).underline, c.underlined) << col;
+        EXPECT_FALSE(t.colour_at(8, 30).underline);  // the text beside it
+        EXPECT_FALSE(t.colour_at(7, 11).underline);  // the reference under the bar
+        t.send_key(key::esc);
+        ASSERT_TRUE(t.wait_for([&] { return !t.contains("[ Help ]"); })) << t.screen_text();
+        t.send_key(key::esc);
+        const ExitResult end = t.wait_exit();
+        EXPECT_TRUE(end.exited);
+        EXPECT_EQ(end.status, 0);
+    }
+}
+
 TEST_F(TerminalKinds, KeysComeFromTheTerminalWhenStandardInputIsNotOne) {
     {
         PtyTerminal::Options o = options(promkit);

@@ -55,6 +55,31 @@ TEST(TextScreen, WritesOutsideAreDroppedAndTextReadsBack) {
     EXPECT_EQ(s.row_text(0), std::string(80, ' '));
 }
 
+// A mark belongs to what was drawn with it: anything drawn over the cell,
+// its attribute alone too, takes it away.
+TEST(TextScreen, EveryWriteToAMarkedCellClearsItsMark) {
+    const struct {
+        const char* what;
+        void (*write)(TextScreen&);
+    } writes[] = {
+        {"put", [](TextScreen& s) { s.put(2, 3, 'x', 0x1E); }},
+        {"put_text", [](TextScreen& s) { s.put_text(2, 2, "ab", 0x1E); }},
+        {"set_attr", [](TextScreen& s) { s.set_attr(2, 3, 0x1B); }},
+        {"fill", [](TextScreen& s) { s.fill(' ', 0x07); }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        TextScreen s;
+        s.put(2, 3, 'S', 0x1E);
+        s.mark(2, 3);
+        s.mark(30, 3);  // off the screen: dropped
+        ASSERT_TRUE(s.at(2, 3).marked);
+        EXPECT_FALSE(s.at(2, 4).marked);
+        w.write(s);
+        EXPECT_FALSE(s.at(2, 3).marked);
+    }
+}
+
 TEST(HeadlessDisplay, ScriptRunsDryWithScreenDump) {
     HeadlessDisplay d({key::f1});
     TextScreen s;

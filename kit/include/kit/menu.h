@@ -17,6 +17,10 @@ inline constexpr int menu_column = 2;     // Up and Down
 inline constexpr int menu_any_arrow = 3;  // all four, to the nearest item that way
 // Added to a kind: a quick-select character only moves the bar to its item.
 inline constexpr int menu_quick_select_moves_only = 0x10;
+// Added to a kind: every item's whole text is marked for the display, not
+// only its quick-select character, for items that stand in running text
+// (the help's cross-references), where only the item tells them apart.
+inline constexpr int menu_marked_items = 0x20;
 
 // Flags of menu_item.
 inline constexpr int item_disabled = 0x01;
