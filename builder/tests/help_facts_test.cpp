@@ -24,13 +24,8 @@ namespace {
 
 using core::NvramDeviceTable;
 
-class HelpFacts : public ::testing::Test {
+class HelpFacts : public PromkitHelpFileTest {
 protected:
-    void SetUp() override {
-        if (!promkit_help_file) GTEST_SKIP() << "built without the help file";
-        file = open_promkit_help();
-        ASSERT_TRUE(file);
-    }
 
     // Every line of a category, page after page, as the window shows them.
     std::vector<std::string> lines_of(int category) const {
@@ -62,8 +57,6 @@ protected:
         for (std::size_t i = 1; i < m.size(); ++i) found.push_back(static_cast<std::uint32_t>(std::stoul(m[i], nullptr, base)));
         return found;
     }
-
-    std::optional<kit::HelpFile> file;
 };
 
 const core::NvramDevice& part_named(const char* name) {

@@ -12,12 +12,11 @@
 namespace builder::testing {
 namespace {
 
-class HelpTexts : public ::testing::Test {
+class HelpTexts : public PromkitHelpFileTest {
 protected:
     void SetUp() override {
-        if (!promkit_help_file) GTEST_SKIP() << "built without the help file";
-        file = open_promkit_help();
-        ASSERT_TRUE(file);
+        PromkitHelpFileTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(file->has_index());
     }
 
@@ -28,8 +27,6 @@ protected:
         }
         return {};
     }
-
-    std::optional<kit::HelpFile> file;
 };
 
 TEST_F(HelpTexts, EveryCategoryTheBuilderUsesHasATextAndNoOtherIsThere) {

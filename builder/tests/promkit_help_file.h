@@ -28,6 +28,18 @@ inline std::optional<kit::HelpFile> open_promkit_help() {
     return std::move(opened).value();
 }
 
+// Tests of the compiled help file on its own, without running promkit.
+class PromkitHelpFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!promkit_help_file) GTEST_SKIP() << "built without the help file";
+        file = open_promkit_help();
+        ASSERT_TRUE(file);
+    }
+
+    std::optional<kit::HelpFile> file;
+};
+
 // Every page of a category, from the first; none when the file has no such
 // category. The caret state starts afresh, as when the help window opens.
 inline std::vector<kit::HelpPage> category_pages(const kit::HelpFile& file, int category) {

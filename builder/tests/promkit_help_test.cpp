@@ -92,6 +92,16 @@ protected:
         EXPECT_TRUE(opens_with_mention_of(wait_screen(shown), p.mentions)) << p.mentions;
     }
 
+    // A PC with one board, so that every command is there, and one image
+    // file in the current folder for the pickers to list.
+    void board_and_image_file() {
+        std::string error;
+        machine = core::testing::open_described(
+            folder.path(), core::testing::machine_with({core::testing::t720x_board("24C02")}), error);
+        ASSERT_TRUE(machine) << error;
+        std::ofstream(folder.path() / "NVRAM.HEX") << ":00000001FF\r\n";
+    }
+
     std::optional<kit::HelpFile> file;
 };
 
@@ -216,11 +226,7 @@ TEST_F(PromkitHelp, TheLoadFilePickerShowsItsOwnText) {
 }
 
 TEST_F(PromkitHelp, TheLoadAndSaveDialogsShowTheirOwnTexts) {
-    std::string error;
-    machine = core::testing::open_described(
-        folder.path(), core::testing::machine_with({core::testing::t720x_board("24C02")}), error);
-    ASSERT_TRUE(machine) << error;
-    std::ofstream(folder.path() / "NVRAM.HEX") << ":00000001FF\r\n";
+    ASSERT_NO_FATAL_FAILURE(board_and_image_file());
     const Place places[] = {
         {"PCI Device", {key::of_char('l')}, help::load_from_device, {key::esc}, "nvRAM of a board"},
         {"File", {key::of_char('l'), key::down}, help::load_from_file, {key::esc}, "binary file"},
@@ -241,11 +247,7 @@ TEST_F(PromkitHelp, TheLoadAndSaveDialogsShowTheirOwnTexts) {
 // screens shown later over the same windows show their own texts, as they
 // do before any load. Each load is left in another way: Esc, and a file.
 TEST_F(PromkitHelp, AfterALoadFromFileEachLaterScreenShowsItsOwnText) {
-    std::string error;
-    machine = core::testing::open_described(
-        folder.path(), core::testing::machine_with({core::testing::t720x_board("24C02")}), error);
-    ASSERT_TRUE(machine) << error;
-    std::ofstream(folder.path() / "NVRAM.HEX") << ":00000001FF\r\n";
+    ASSERT_NO_FATAL_FAILURE(board_and_image_file());
     const Keys help = {key::f1, key::esc};
     const Keys load_left_with_esc = {key::of_char('l'), key::of_char('f'), key::esc};
     // The one file, chosen; its message waits for a key.
