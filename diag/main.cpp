@@ -5,12 +5,18 @@
 #include <memory>
 #include <string>
 
+#include "build_settings.h"
 #include "diag/pcidiag.h"
 #include "machine/machine.h"
 #include "screen/program_exit.h"
 #include "screen/terminal_display.h"
 
-int main() {
+int main(int argc, char** argv) {
+    // Any other argument is ignored, as it always was.
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("pcidiag %s\n", settings::version);
+        return 0;
+    }
     auto opened = machine::open_machine();
     if (!opened) {
         std::fprintf(stderr, "pcidiag: %s\n", opened.error().c_str());
