@@ -24,6 +24,5 @@ foreach(command t720x t720x-sim)
   endif()
 endforeach()
 
-set(T720X_PACKAGE_NAME t720x-tools CACHE STRING "Name of the installed package (its doc folder, the Debian package)")
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/doc/copyright
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${T720X_PACKAGE_NAME})

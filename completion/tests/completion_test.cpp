@@ -19,6 +19,18 @@ namespace {
 
 using Words = std::vector<std::string>;
 
+struct Case {
+    Words words;
+    Words wanted;
+    bool exactly;  // false: the offers hold these, and may hold more
+};
+
+std::string show(const Words& words) {
+    std::string text;
+    for (const std::string& w : words) text += "[" + w + "]";
+    return text;
+}
+
 class Completion : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -47,6 +59,16 @@ protected:
         std::sort(lines.begin(), lines.end());
         return lines;
     }
+    void expect_offers(const std::string& program, const std::vector<Case>& cases) const {
+        for (const Case& c : cases) {
+            const Words offered = offers(program, c.words);
+            if (c.exactly) {
+                EXPECT_EQ(offered, sorted(c.wanted)) << show(c.words);
+            } else {
+                EXPECT_TRUE(holds(offered, c.wanted)) << show(c.words) << " offered " << show(offered);
+            }
+        }
+    }
     static Words sorted(Words words) {
         std::sort(words.begin(), words.end());
         return words;
@@ -59,18 +81,6 @@ protected:
 
     test_support::TempFolder folder;
 };
-
-struct Case {
-    Words words;
-    Words wanted;
-    bool exactly;  // false: the offers hold these, and may hold more
-};
-
-std::string show(const Words& words) {
-    std::string text;
-    for (const std::string& w : words) text += "[" + w + "]";
-    return text;
-}
 
 TEST_F(Completion, T720xCommandsOptionsAndValuesComeFromTheProgram) {
     std::ofstream(folder.path() / "board.hex") << ":00000001FF\r\n";
@@ -95,14 +105,7 @@ TEST_F(Completion, T720xCommandsOptionsAndValuesComeFromTheProgram) {
         {{"image", "set", "board.hex", "device_"}, {"device_id="}, true},
         {{"image", "set", "board.hex", "bar"}, {"bar0=", "bar1=", "bar2=", "bar3=", "bar4="}, true},
     };
-    for (const Case& c : cases) {
-        const Words offered = offers(T720X_PATH, c.words);
-        if (c.exactly) {
-            EXPECT_EQ(offered, sorted(c.wanted)) << show(c.words);
-        } else {
-            EXPECT_TRUE(holds(offered, c.wanted)) << show(c.words) << " offered " << show(offered);
-        }
-    }
+    expect_offers(T720X_PATH, cases);
 }
 
 TEST_F(Completion, T720xPartsAreThePartTable) {
@@ -129,14 +132,7 @@ TEST_F(Completion, T720xSimCommandsOptionsAndFaultsComeFromItsUsage) {
         // A number is the user's to type.
         {{"make", "line", "--boards", ""}, {}, true},
     };
-    for (const Case& c : cases) {
-        const Words offered = offers(T720X_SIM_PATH, c.words);
-        if (c.exactly) {
-            EXPECT_EQ(offered, sorted(c.wanted)) << show(c.words);
-        } else {
-            EXPECT_TRUE(holds(offered, c.wanted)) << show(c.words) << " offered " << show(offered);
-        }
-    }
+    expect_offers(T720X_SIM_PATH, cases);
 }
 
 TEST_F(Completion, T720xSimPartsAreThePartTable) {

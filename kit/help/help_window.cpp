@@ -54,7 +54,9 @@ void write_message(const HelpView& view, const std::string& message) {
 }
 
 // Where a help file was looked for, one place to a line, each as a full
-// path: a user whose help is missing can then see where to put it.
+// path. The old message named the file alone, which left a user whose help
+// is missing (a program copied or installed without it) guessing where it
+// should be; the places follow that message, which is kept as it was.
 std::string places_looked_in(const std::vector<std::string>& places) {
     std::string text = "\nLooked for it in:";
     for (const std::string& place : places) {

@@ -58,7 +58,8 @@ TEST(Package, UnpacksToTheInstalledTreeAndItsProgramsRunFromThere) {
     std::vector<std::string> wanted = {
         "bin/promkit", "bin/pcidiag", "bin/t720x", "bin/t720x-sim", "bin/helpc", "share/t720x/PROMKIT.HLP",
         "share/bash-completion/completions/t720x", "share/bash-completion/completions/t720x-sim",
-        "share/doc/" PACKAGE_NAME "/README.md", "share/doc/" PACKAGE_NAME "/copyright"};
+        "share/doc/" PACKAGE_NAME "/README.md", "share/doc/" PACKAGE_NAME "/copyright",
+        "share/doc/" PACKAGE_NAME "/changelog.gz"};
     if (MAN_PAGES_BUILT) {
         for (const char* page : {"promkit", "pcidiag", "t720x", "t720x-sim", "helpc"}) {
             wanted.push_back(std::string("share/man/man1/") + page + ".1.gz");

@@ -19,10 +19,10 @@ using HelpOpenRoutine = std::function<void()>;
 // window closes. The file name is kept as given: a name without a directory
 // is looked for in the current directory each time the key is pressed, then
 // in the folders help_set_folders gave (by default the folder of the
-// running program); the message of a file found nowhere lists the places. A null file name removes help: the
-// key is unbound, the current category becomes 0 and the stack is emptied.
-// 0, or kit_error 20 (removing help never set up) or 2 (the key could not be
-// bound).
+// running program); the message of a file found nowhere lists the places.
+// A null file name removes help: the key is unbound, the current category
+// becomes 0 and the stack is emptied. 0, or kit_error 20 (removing help
+// never set up) or 2 (the key could not be bound).
 int help_setup(const char* file_name, std::uint16_t help_key, std::uint8_t window_attr,
                std::uint8_t text_attr, std::uint8_t reference_attr, std::uint8_t reference_bar_attr,
                HelpOpenRoutine open_routine = {});
