@@ -14,8 +14,8 @@ COMP_WORDS=("$@")
 COMP_CWORD=$(($# - 1))
 COMP_LINE="$*"
 COMP_POINT=${#COMP_LINE}
-spec=$(complete -p "${COMP_WORDS[0]##*/}") || exit 3
-function=$(sed -n 's/.*-F \([^ ]*\) .*/\1/p' <<<"$spec")
+registered=$(complete -p "${COMP_WORDS[0]##*/}") || exit 3
+function=$(sed -n 's/.*-F \([^ ]*\) .*/\1/p' <<<"$registered")
 COMPREPLY=()
 "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]:-}"
 printf '%s\n' "${COMPREPLY[@]}"
