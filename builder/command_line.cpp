@@ -39,6 +39,10 @@ std::optional<std::vector<int>> read_switches(int argc, const char* const* argv)
     return options;
 }
 
+bool asks_for_version(int argc, const char* const* argv) {
+    return argc == 2 && argv[1] != nullptr && std::string_view(argv[1]) == "--version";
+}
+
 void read_command_line(int argc, const char* const* argv) {
     const std::optional<std::vector<int>> options = read_switches(argc, argv);
     if (!options) error_exit(exit_code::command_line);

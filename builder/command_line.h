@@ -11,6 +11,10 @@ namespace builder {
 // when an argument lacks its prefix or carries another letter.
 std::optional<std::vector<int>> read_switches(int argc, const char* const* argv);
 
+// Whether the one argument is --version: the program then prints its
+// version and ends before it takes the terminal, as other tools do.
+bool asks_for_version(int argc, const char* const* argv);
+
 // Reads the command line and sets the video options it asks for; options
 // the kit refuses are ignored. A wrong argument ends the program with
 // error_exit code 2.

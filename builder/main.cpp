@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "build_settings.h"
 #include "builder/command_line.h"
 #include "builder/promkit.h"
 #include "builder/shell.h"
@@ -14,6 +15,10 @@
 #include "screen/terminal_display.h"
 
 int main(int argc, char** argv) {
+    if (builder::asks_for_version(argc, argv)) {
+        std::printf("promkit %s\n", settings::version);
+        return 0;
+    }
     // A wrong command line is told on the plain terminal, before the
     // terminal is taken over.
     if (!builder::read_switches(argc, argv)) {

@@ -4,7 +4,9 @@
 #include <exception>
 
 #include "builder/command_line.h"
+#include "build_settings.h"
 #include "builder/device_list.h"
+#include "builder/help_folders.h"
 #include "builder/main_menu.h"
 #include "builder/screen_frame.h"
 #include "builder/shell.h"
@@ -13,6 +15,7 @@
 #include "kit/hot_keys.h"
 #include "kit/prompts.h"
 #include "kit/video.h"
+#include "posix/program_folder.h"
 #include "screen/keys.h"
 
 namespace builder {
@@ -46,9 +49,13 @@ void on_help_open() {
     bind_quit_key();
 }
 
+// The help file is looked for in the current folder first, as it always
+// was; the folders after it let an installed, unpacked or moved promkit find
+// the file that came with it.
 void set_up_help() {
     kit::help_setup(help_file_name, screen::key::f1, help_window_colour, help_text_colour, help_reference_colour,
                     help_reference_bar_colour, on_help_open);
+    kit::help_set_folders(help_folders(posix::running_program_folder(), settings::data_folder));
 }
 
 void allocate_content() {

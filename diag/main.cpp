@@ -6,16 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include "build_settings.h"
 #include "diag/pcidiag.h"
 #include "machine/machine.h"
 #include "screen/program_exit.h"
 #include "screen/terminal_display.h"
 
 int main(int argc, char** argv) {
-    // Asked before the machine is opened and the terminal taken, so that it
-    // works anywhere, with its output redirected too.
+    // Asked before the machine is opened and the terminal taken, so that they
+    // work anywhere, with the output redirected too. Any other argument is
+    // ignored, as it always was.
     if (argc > 1 && std::string_view(argv[1]) == "--help") {
         std::puts(diag::pcidiag_usage);
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("pcidiag %s\n", settings::version);
         return 0;
     }
     auto opened = machine::open_machine();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kit/help/help_category.h"
@@ -34,6 +35,9 @@ struct State {
 
     HelpCategories help;
     HelpSettings help_settings;
+    // Where a bare help file name is looked for after the current
+    // directory; none given: beside the running program.
+    std::optional<std::vector<std::string>> help_folders;
 
     // The menu being defined, or defined and waiting for menu_run.
     std::optional<Menu> menu;

@@ -2,10 +2,9 @@
 // stack that programs call.
 #include "kit/help/help_engine.h"
 
-#include <unistd.h>
-
-#include <array>
+#include <algorithm>
 #include <new>
+#include <utility>
 
 #include "kit/core/kit_state.h"
 #include "kit/help.h"
@@ -13,6 +12,7 @@
 #include "kit/help/help_window.h"
 #include "kit/hot_keys.h"
 #include "kit/kit_error.h"
+#include "posix/program_folder.h"
 
 namespace kit {
 
@@ -36,22 +36,25 @@ int with_help(Operation operation, int failure) {
 
 }  // namespace
 
-std::vector<std::string> help_file_places(const std::string& name, const std::string& program_folder) {
+std::vector<std::string> help_file_places(const std::string& name, const std::vector<std::string>& folders) {
     std::vector<std::string> places{name};
-    if (name.find('/') == std::string::npos && !program_folder.empty()) {
-        places.push_back(program_folder + "/" + name);
+    if (name.find('/') != std::string::npos) return places;
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        std::string place = folder.back() == '/' ? folder + name : folder + "/" + name;
+        if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(std::move(place));
     }
     return places;
 }
 
-std::string running_program_folder() {
-    std::array<char, 4096> path{};
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
-    const std::string program(path.data(), static_cast<std::size_t>(length));
-    const std::size_t slash = program.rfind('/');
-    if (slash == std::string::npos) return {};
-    return slash == 0 ? std::string("/") : program.substr(0, slash);
+std::vector<std::string> help_folders() {
+    if (state.help_folders) return *state.help_folders;
+    return {posix::running_program_folder()};
+}
+
+int help_set_folders(std::vector<std::string> folders) {
+    state.help_folders = std::move(folders);
+    return set_error(err::none);
 }
 
 int help_setup(const char* file_name, std::uint16_t help_key, std::uint8_t window_attr,

@@ -22,11 +22,11 @@ struct HelpSettings {
 
 // The paths a help file name stands for, in the order they are tried: a name
 // with a directory in it only as it is; a bare name in the current
-// directory, then in `program_folder` when that is known.
-std::vector<std::string> help_file_places(const std::string& name, const std::string& program_folder);
+// directory, then in each of `folders` (an empty one is left out, and so is
+// a folder named twice).
+std::vector<std::string> help_file_places(const std::string& name, const std::vector<std::string>& folders);
 
-// The folder of the running program, without a trailing slash; empty when
-// it cannot be told.
-std::string running_program_folder();
+// The folders help_set_folders gave, else the running program's folder.
+std::vector<std::string> help_folders();
 
 }  // namespace kit

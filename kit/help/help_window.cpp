@@ -3,6 +3,7 @@
 #include "kit/help/help_window.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,20 @@ void write_message(const HelpView& view, const std::string& message) {
     set_text_colour(view.settings.text_attr);
     write_text(message + std::string(press_a_key));
     read_key();
+}
+
+// Where a help file was looked for, one place to a line, each as a full
+// path. The old message named the file alone, which left a user whose help
+// is missing (a program copied or installed without it) guessing where it
+// should be; the places follow that message, which is kept as it was.
+std::string places_looked_in(const std::vector<std::string>& places) {
+    std::string text = "\nLooked for it in:";
+    for (const std::string& place : places) {
+        std::error_code failed;
+        const std::filesystem::path full = std::filesystem::absolute(place, failed);
+        text += "\n  " + (failed ? place : full.lexically_normal().string());
+    }
+    return text;
 }
 
 // Blank border characters where there is no page that way, so that on a
@@ -182,8 +197,9 @@ void show_contents(HelpView& view) {
         write_message(view, "No help category defined.");
         return;
     }
+    const std::vector<std::string> places = help_file_places(view.settings.file_name, help_folders());
     std::optional<HelpFile> file;
-    for (const std::string& place : help_file_places(view.settings.file_name, running_program_folder())) {
+    for (const std::string& place : places) {
         auto opened = HelpFile::open(place);
         if (opened) {
             file = std::move(*opened);
@@ -191,7 +207,7 @@ void show_contents(HelpView& view) {
         }
     }
     if (!file) {
-        write_message(view, "Help file not found:  " + view.settings.file_name);
+        write_message(view, "Help file not found:  " + view.settings.file_name + places_looked_in(places));
         return;
     }
     const auto start = file->find_category(category);

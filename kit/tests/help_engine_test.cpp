@@ -12,6 +12,7 @@
 #include "kit/kit_error.h"
 #include "kit/window.h"
 #include "kit_fixture.h"
+#include "posix/program_folder.h"
 #include "screen/keys.h"
 
 namespace {
@@ -139,24 +140,33 @@ TEST_F(HelpEngineTest, HelpKeyLeavesOtherHotKeysBound) {
     EXPECT_EQ(quits, 1);
 }
 
-TEST(HelpFilePlaces, BareNameInTheCurrentDirectoryThenBesideTheProgram) {
+TEST(HelpFilePlaces, BareNameInTheCurrentDirectoryThenInEachFolder) {
     using Places = std::vector<std::string>;
-    EXPECT_EQ(kit::help_file_places("PROMKIT.HLP", "/opt/t720x/bin"),
-              (Places{"PROMKIT.HLP", "/opt/t720x/bin/PROMKIT.HLP"}));
+    EXPECT_EQ(kit::help_file_places("PROMKIT.HLP", {"/opt/t720x/bin", "/opt/t720x/share/t720x"}),
+              (Places{"PROMKIT.HLP", "/opt/t720x/bin/PROMKIT.HLP", "/opt/t720x/share/t720x/PROMKIT.HLP"}));
     // The case is kept: on Linux it is part of the name.
-    EXPECT_EQ(kit::help_file_places("promkit.hlp", "/opt/bin"), (Places{"promkit.hlp", "/opt/bin/promkit.hlp"}));
-    EXPECT_EQ(kit::help_file_places("PROMKIT.HLP", ""), (Places{"PROMKIT.HLP"}));
+    EXPECT_EQ(kit::help_file_places("promkit.hlp", {"/opt/bin"}), (Places{"promkit.hlp", "/opt/bin/promkit.hlp"}));
+    // A folder not known, one named twice and one given with its slash.
+    EXPECT_EQ(kit::help_file_places("PROMKIT.HLP", {"", "/", "/usr/share/t720x/", "/usr/share/t720x"}),
+              (Places{"PROMKIT.HLP", "/PROMKIT.HLP", "/usr/share/t720x/PROMKIT.HLP"}));
     // A name with a directory names one file only.
-    EXPECT_EQ(kit::help_file_places("help/PROMKIT.HLP", "/opt/bin"), (Places{"help/PROMKIT.HLP"}));
-    EXPECT_EQ(kit::help_file_places("/usr/share/x.hlp", "/opt/bin"), (Places{"/usr/share/x.hlp"}));
+    EXPECT_EQ(kit::help_file_places("help/PROMKIT.HLP", {"/opt/bin"}), (Places{"help/PROMKIT.HLP"}));
+    EXPECT_EQ(kit::help_file_places("/usr/share/x.hlp", {"/opt/bin"}), (Places{"/usr/share/x.hlp"}));
 }
 
-TEST(HelpFilePlaces, ProgramFolderIsWhereThisTestRuns) {
-    const std::string folder = kit::running_program_folder();
+TEST_F(HelpEngineTest, HelpFoldersAreBesideTheProgramUnlessTheProgramNamesThem) {
+    const std::string folder = posix::running_program_folder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.front(), '/');
     EXPECT_NE(folder.back(), '/');
     EXPECT_NE(folder.find("/tests"), std::string::npos) << folder;
+    EXPECT_EQ(kit::help_folders(), std::vector<std::string>{folder});
+    kit::help_set_folders({"/a", "/b"});
+    // Setting help up again keeps them.
+    set_up_help();
+    EXPECT_EQ(kit::help_folders(), (std::vector<std::string>{"/a", "/b"}));
+    kit::init_video();
+    EXPECT_EQ(kit::help_folders(), std::vector<std::string>{folder});
 }
 
 }  // namespace

@@ -364,10 +364,16 @@ struct FailureCase {
 TEST_F(HelpWindowTest, FailureMessagesWaitForAKeyAndCloseTheWindow) {
     std::string no_index = compiled(help_source);
     no_index[1] = 'X';
+    // A missing file is told with every place it was looked for.
+    kit::help_set_folders({"/nowhere/bin", ""});
+    const std::vector<std::string> not_found = {
+        "Help file not found:  BROKEN.HLP", "Looked for it in:",
+        "  " + (std::filesystem::current_path() / "BROKEN.HLP").string(), "  /nowhere/bin/BROKEN.HLP",
+        "Press a key to continue."};
     const std::vector<FailureCase> cases = {
         {"no category", 0, compiled(help_source), {"No help category defined.", "Press a key to continue."}},
-        {"no file", 1, "", {"Help file not found:  BROKEN.HLP", "Press a key to continue."}},
-        {"a fifo", 1, "", {"Help file not found:  BROKEN.HLP", "Press a key to continue."}, true},
+        {"no file", 1, "", not_found},
+        {"a fifo", 1, "", not_found, true},
         {"no such number", 77, compiled(help_source), {"Help category not found:  77", "Press a key to continue."}},
         {"no index", 1, no_index, {"Help category not found:  1", "Press a key to continue."}},
     };
@@ -383,8 +389,10 @@ TEST_F(HelpWindowTest, FailureMessagesWaitForAKeyAndCloseTheWindow) {
         const auto waits = press({key::f1, key::of_char('q')});
         ASSERT_EQ(waits.size(), 3u);
         const TextScreen& shown = waits[1];
-        EXPECT_EQ(row(shown, 0), c.shown[0]) << c.name;
-        EXPECT_EQ(row(shown, 1), c.shown[1]) << c.name;
+        for (std::size_t r = 0; r < c.shown.size(); ++r) {
+            EXPECT_EQ(row(shown, static_cast<int>(r)), c.shown[r]) << c.name << " row " << r;
+        }
+        EXPECT_EQ(row(shown, static_cast<int>(c.shown.size())), "") << c.name;
         EXPECT_EQ(attr_at(shown, 0, 0), text_attr) << c.name;
         EXPECT_EQ(indicator(shown), plain_indicator) << c.name;
         EXPECT_TRUE(same_cells(scr(), before)) << c.name;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "build_settings.h"
 #include "kit/help_compiler.h"
 #include "kit/help_file.h"
 #include "posix/replace_file.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr const char* usage =
     "usage: helpc [--cp437] SOURCE OUTPUT   compile a help source into a help file\n"
     "       helpc --list FILE               list the index of a help file\n"
+    "       helpc --version                 print the version\n"
     "\n"
     "  --cp437   the source is code page 437 text, not UTF-8\n";
 
@@ -92,6 +94,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::cout << usage;
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "helpc " << settings::version << '\n';
         return 0;
     }
     if (args.size() == 2 && args[0] == "--list") return list(args[1]);

@@ -47,6 +47,10 @@ int device_write(const Streams& s, const DeviceChoice& choice, const std::filesy
 std::optional<std::string> part_refusal(const std::string& text);
 std::optional<std::string> device_refusal(const std::string& text);
 
+// The names --part takes, in the order of the part table; the shell
+// completion asks for them (t720x --list-parts).
+std::vector<std::string> part_names();
+
 // Writes "t720x: MESSAGE" and gives exit_failed.
 int failed(const Streams& s, const std::string& message);
 

@@ -186,6 +186,12 @@ std::optional<std::string> part_refusal(const std::string& text) {
     return "no part \"" + text + "\"; the parts are" + parts;
 }
 
+std::vector<std::string> part_names() {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < NvramDeviceTable.size(); ++i) names.push_back(part_name(i));
+    return names;
+}
+
 std::optional<std::string> device_refusal(const std::string& text) {
     auto place = parse_place(text);
     if (place) return std::nullopt;

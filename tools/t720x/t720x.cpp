@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "build_settings.h"
 #include "machine/machine.h"
 #include "tools/t720x/commands.h"
 #include "tools/t720x/image_fields.h"
@@ -72,6 +73,7 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& out, std::ostr
                  "t720x"};
     app.require_subcommand(1);
     app.fallthrough();
+    app.set_version_flag("--version", std::string("t720x ") + settings::version, "Print the version and end");
     DeviceChoice choice;
     app.add_option("-m,--machine", choice.machine, machine_help);
 
@@ -162,6 +164,11 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& out, std::ostr
         ->check(CLI::IsMember({"config", "full"}));
     write->callback([&] { command = [&] { return device_write(s, choice, file, part, verify); }; });
 
+    // Not in the help: the shell completion's way to the part table.
+    if (args.size() == 1 && args[0] == "--list-parts") {
+        for (const std::string& name : part_names()) out << name << '\n';
+        return exit_done;
+    }
     if (const auto unknown = unknown_command(app, args)) {
         err << "t720x: " << *unknown << "\nRun \"t720x --help\" for the commands.\n";
         return exit_usage;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "build_settings.h"
+#include "machine/sim/nvram/nvram_part.h"
 #include "machine/sim/sim_machine.h"
 #include "tools/t720x_sim/commands.h"
 
@@ -25,7 +27,7 @@ constexpr const char* usage =
     "       t720x-sim dump  [-m DESCRIPTION] [--slot N]\n"
     "       t720x-sim load  FILE [-m DESCRIPTION] [--slot N]\n"
     "       t720x-sim erase [-m DESCRIPTION] [--slot N]\n"
-    "       t720x-sim --help\n"
+    "       t720x-sim --help | --version\n"
     "DESCRIPTION (a machine.json, or the folder that holds it) defaults to T720X_MACHINE\n"
     "when it names one, else the default machine. load takes a binary file (from address 0)\n"
     "or an Intel Hex file (the bytes its records hold).\n"
@@ -125,6 +127,16 @@ Command parse(const std::vector<std::string>& args) {
 }  // namespace
 
 int run_t720x_sim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() == 1 && args[0] == "--version") {
+        out << "t720x-sim " << settings::version << "\n";
+        return 0;
+    }
+    // Not in the usage: the shell completion's way to the part table.
+    if (args.size() == 1 && args[0] == "--list-parts") {
+        for (const machine::sim::NvramPartInfo& part : machine::sim::nvram_parts()) out << part.name << "\n";
+        out << "none\n";
+        return 0;
+    }
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h" || (a == "help" && args.size() == 1)) {
             out << usage;

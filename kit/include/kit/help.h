@@ -5,6 +5,8 @@
 // all of them give 20 ("No help record defined") while no help is set up.
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace kit {
 
@@ -16,13 +18,19 @@ using HelpOpenRoutine = std::function<void()>;
 // Defines help and binds the help key; the key is swallowed once the help
 // window closes. The file name is kept as given: a name without a directory
 // is looked for in the current directory each time the key is pressed, then
-// in the folder of the running program. A null file name removes help: the
-// key is unbound, the current category becomes 0 and the stack is emptied.
-// 0, or kit_error 20 (removing help never set up) or 2 (the key could not be
-// bound).
+// in the folders help_set_folders gave (by default the folder of the
+// running program); the message of a file found nowhere lists the places.
+// A null file name removes help: the key is unbound, the current category
+// becomes 0 and the stack is emptied. 0, or kit_error 20 (removing help
+// never set up) or 2 (the key could not be bound).
 int help_setup(const char* file_name, std::uint16_t help_key, std::uint8_t window_attr,
                std::uint8_t text_attr, std::uint8_t reference_attr, std::uint8_t reference_bar_attr,
                HelpOpenRoutine open_routine = {});
+
+// The folders a help file name without a directory is looked for in after
+// the current directory, in this order. They stay when help is set up again
+// or removed. 0.
+int help_set_folders(std::vector<std::string> folders);
 
 // The help stack of 20 categories: 21 when it is full, nothing changed.
 int help_push(int category);
