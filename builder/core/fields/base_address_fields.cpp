@@ -15,11 +15,6 @@ static_assert(io_size_masks[base_address0_io_size] == 0x3FFFFFC0u);
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
-std::optional<std::string> refused(const posix::Result<int>& choice) {
-    if (choice) return std::nullopt;
-    return choice.error();
-}
-
 }  // namespace
 
 namespace base_address_rows {
@@ -27,22 +22,22 @@ namespace base_address_rows {
 std::optional<std::string> check_location(E& e, std::string_view text) {
     const auto chosen = choose_mem_location(text);
     if (chosen) e.location = *chosen;
-    return refused(chosen);
+    return refusal_of(chosen);
 }
 std::optional<std::string> check_mem_size(E& e, std::string_view text) {
     const auto chosen = core::choose_mem_size(text, e.mem_size_index);
     if (chosen) e.mem_size_index = *chosen;
-    return refused(chosen);
+    return refusal_of(chosen);
 }
 std::optional<std::string> check_io_size(E& e, std::string_view text) {
     const auto chosen = core::choose_io_size(text, e.io_size_index);
     if (chosen) e.io_size_index = *chosen;
-    return refused(chosen);
+    return refusal_of(chosen);
 }
 std::optional<std::string> check_width(E& e, std::string_view text) {
     const auto chosen = choose_width(text);
     if (chosen) e.width_index = *chosen;
-    return refused(chosen);
+    return refusal_of(chosen);
 }
 const char* location_name(const E& e) { return mem_location_names[at(e.location)]; }
 const char* mem_size_name(const E& e) { return mem_size_names[at(e.mem_size_index)]; }

@@ -93,6 +93,11 @@ std::optional<std::uint32_t> scan_hex(std::string_view text) { return read_hex(t
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
+std::optional<std::string> refusal_of(const posix::Result<int>& choice) {
+    if (choice) return std::nullopt;
+    return choice.error();
+}
+
 std::optional<std::string> check_vendor_id(std::string_view text) {
     return refuse_value_if(
         text, [](std::uint32_t v) { return v == 0xFFFF; }, check_message::vendor_id);

@@ -42,6 +42,8 @@ inline constexpr std::string_view not_hexadecimal = "Not a hexadecimal value";
 std::optional<std::uint32_t> scan_hex(std::string_view text);
 // Whether a text is empty or all blanks.
 bool is_blank(std::string_view text);
+// The message of a choice that refused its text, as a check gives it.
+std::optional<std::string> refusal_of(const posix::Result<int>& choice);
 
 // Refused: FFFFh, in either case.
 std::optional<std::string> check_vendor_id(std::string_view text);

@@ -8,11 +8,6 @@ namespace register_rows {
 
 namespace {
 
-std::optional<std::string> refused(const posix::Result<int>& choice) {
-    if (choice) return std::nullopt;
-    return choice.error();
-}
-
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
 }  // namespace
@@ -21,7 +16,7 @@ std::size_t at(int index) { return static_cast<std::size_t>(index); }
 // the new class's. The same class keeps its sub-class.
 std::optional<std::string> check_class(E& e, std::string_view text) {
     const auto chosen = choose_class(text, e.class_index);
-    if (!chosen) return refused(chosen);
+    if (!chosen) return refusal_of(chosen);
     if (*chosen != e.class_index) {
         e.class_index = *chosen;
         e.subclass_index = 0;
@@ -43,7 +38,7 @@ const char* class_value_name(const ConfigImage& i) {
 
 std::optional<std::string> check_subclass(E& e, std::string_view text) {
     const auto chosen = choose_subclass(text, e.class_index, e.subclass_index);
-    if (!chosen) return refused(chosen);
+    if (!chosen) return refusal_of(chosen);
     e.subclass_index = *chosen;
     return std::nullopt;
 }
@@ -65,7 +60,7 @@ const char* subclass_value_name(const ConfigImage& i) {
 
 std::optional<std::string> check_pin(E& e, std::string_view text) {
     const auto chosen = choose_int_pin(text, e.pin_value);
-    if (!chosen) return refused(chosen);
+    if (!chosen) return refusal_of(chosen);
     e.pin_value = *chosen;
     return std::nullopt;
 }
@@ -85,7 +80,7 @@ const char* pin_value_name(const ConfigImage& i) {
 
 std::optional<std::string> check_rom(E& e, std::string_view text) {
     const auto chosen = choose_rom_size(text, e.rom_index);
-    if (!chosen) return refused(chosen);
+    if (!chosen) return refusal_of(chosen);
     e.rom_index = *chosen;
     return std::nullopt;
 }

@@ -26,12 +26,6 @@ std::optional<std::string> refused_with(std::string_view message) {
     return std::string(message);
 }
 
-// A choice's refusal, as a check gives it.
-std::optional<std::string> refusal_of(const posix::Result<int>& choice) {
-    if (choice) return std::nullopt;
-    return choice.error();
-}
-
 Check subclass_under(int class_idx) {
     return [class_idx](std::string_view text) { return refusal_of(choose_subclass(text, class_idx, 0)); };
 }
