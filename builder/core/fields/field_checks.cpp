@@ -13,6 +13,8 @@ constexpr int widest_hex = 8;
 
 posix::Failure refusal(std::string_view message) { return posix::failure(std::string(message)); }
 
+bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -90,8 +92,6 @@ std::optional<long> scan_decimal(std::string_view text) {
 }  // namespace
 
 std::optional<std::uint32_t> scan_hex(std::string_view text) { return read_hex(text).value; }
-
-bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 std::optional<std::string> refusal_of(const posix::Result<int>& choice) {
     if (choice) return std::nullopt;

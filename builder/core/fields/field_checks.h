@@ -40,8 +40,6 @@ inline constexpr std::string_view not_hexadecimal = "Not a hexadecimal value";
 // The value of a hexadecimal text; nothing for one that is all blank or is
 // not blanks around one to eight hexadecimal digits.
 std::optional<std::uint32_t> scan_hex(std::string_view text);
-// Whether a text is empty or all blanks.
-bool is_blank(std::string_view text);
 // The message of a choice that refused its text, as a check gives it.
 std::optional<std::string> refusal_of(const posix::Result<int>& choice);
 

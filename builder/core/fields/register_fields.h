@@ -64,6 +64,11 @@ std::uint32_t value_of(const ConfigImage& i) {
 template <std::string E::*text, auto member>
 constexpr RegisterField hex_field(std::string_view name, std::string_view mask,
                                   std::optional<std::string> (*check)(E&, std::string_view) = nullptr) {
+    // The mask is as wide as the value: a table that says otherwise does
+    // not compile.
+    if (mask.size() != 2 * sizeof(ConfigImage{}.*member) || mask.find_first_not_of('H') != std::string_view::npos) {
+        throw "a hexadecimal field's mask has a digit for each nibble of its value";
+    }
     return {.name = name, .mask = mask, .upper = true, .text = text, .check = check,
             .fill = fill_hex<text, member>, .store = store_hex<text, member>, .value = value_of<member>};
 }
