@@ -102,6 +102,7 @@ Check set_fields(const std::array<FormField<Entry>, count>& rows, Entry entry, c
         const auto found = given.find(rows[i].name);
         if (found == given.end()) continue;
         named[i] = true;
+        if (found->second.empty()) return std::string(rows[i].name) + ": no value";
         const auto text = field_text(rows[i], found->second);
         if (!text) return std::string(rows[i].name) + ": " + text.error();
         if (Check refused = enter_field(rows[i], entry, *text)) return std::string(rows[i].name) + ": " + *refused;
@@ -392,10 +393,6 @@ posix::Result<ConfigImage> apply_settings(ConfigImage image, const std::vector<s
     }
     // In the forms' order whatever the order given, so that a base class
     // goes in before the sub-class checked against it.
-    for (const std::string& name : names) {
-        const auto found = given.find(name);
-        if (found != given.end() && found->second.empty()) return posix::failure(name + ": no value");
-    }
     if (Check refused = set_fields(register_fields, other_register_entry(image), given, image)) {
         return posix::failure(*refused);
     }
@@ -405,6 +402,7 @@ posix::Result<ConfigImage> apply_settings(ConfigImage image, const std::vector<s
     for (int n = 0; n < base_address_count; ++n) {
         const auto found = given.find(bar_name(n));
         if (found == given.end()) continue;
+        if (found->second.empty()) return posix::failure(found->first + ": no value");
         std::uint32_t stored = 0;
         if (Check refused = bar_value(n, found->second, stored)) return posix::failure(found->first + ": " + *refused);
         image.base_address[static_cast<std::size_t>(n)] = stored;
