@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "kit/forms/input_mask.h"
+#include "input_mask/input_mask.h"
 #include "screen/cp437.h"
 
 namespace builder {
@@ -37,8 +37,8 @@ struct NameCharacter {
 NameCharacter name_character(std::string_view name, std::size_t at) {
     const auto lead = static_cast<unsigned char>(name[at]);
     if (lead < 0x80) {
-        const kit::MaskPosition file_name{kit::MaskPosition::Kind::file_name, {}};
-        if (!kit::mask_accepts(file_name, static_cast<char>(lead))) return {};
+        const input_mask::MaskPosition file_name{input_mask::MaskPosition::Kind::file_name, {}};
+        if (!input_mask::mask_accepts(file_name, static_cast<char>(lead))) return {};
         return {1, static_cast<char>(lead)};
     }
     const std::size_t length = (lead >> 5) == 0x06 ? 2 : (lead >> 4) == 0x0E ? 3 : (lead >> 3) == 0x1E ? 4 : 0;

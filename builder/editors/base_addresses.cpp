@@ -5,8 +5,8 @@
 #include <string>
 
 #include "builder/colours.h"
-#include "builder/core/checks/edited_values.h"
-#include "builder/core/checks/field_checks.h"
+#include "builder/core/fields/base_address_fields.h"
+#include "builder/core/fields/field_text.h"
 #include "builder/core/image/base_address.h"
 #include "builder/core/image/value_tables.h"
 #include "builder/editors/form_conventions.h"
@@ -40,22 +40,18 @@ constexpr int size_name_column = 30;
 
 int summary_row(int n) { return 2 + 2 * n; }
 
-// The editor's working state, for as long as it is open.
+// The editor's working state, for as long as it is open: the base address,
+// the value the form starts from, and the form's entry.
 struct BaseAddressEditor {
     int n = 0;
     std::uint32_t value = 0;
     core::BaseAddressType type = core::BaseAddressType::memory;
-    int location = 0;
-    int mem_size_index = 0;
-    int io_size_index = 0;
-    int width_index = 0;
-    std::string location_text;
-    std::string prefetchable_text;
-    std::string size_text;
-    std::string width_text;
+    core::BaseAddressEntry entry;
     std::uint16_t end_key = 0;
     ArmedList armed;
 };
+
+using Row = core::BaseAddressRow;
 
 // Where the memory and I/O forms put their rows.
 struct FormRows {
@@ -67,17 +63,9 @@ constexpr FormRows io_rows{5, 7};
 constexpr int location_row = 5;
 constexpr int prefetchable_row = 7;
 
-FormRows rows_of(const BaseAddressEditor& e) { return e.type == core::BaseAddressType::io ? io_rows : memory_rows; }
-
-const char* size_name(const BaseAddressEditor& e) {
-    return e.type == core::BaseAddressType::io ? core::io_size_names[static_cast<std::size_t>(e.io_size_index)]
-                                               : core::mem_size_names[static_cast<std::size_t>(e.mem_size_index)];
-}
-
-std::uint32_t size_mask(const BaseAddressEditor& e) {
-    return e.type == core::BaseAddressType::io ? core::io_size_masks[static_cast<std::size_t>(e.io_size_index)]
-                                               : core::mem_size_masks[static_cast<std::size_t>(e.mem_size_index)];
-}
+bool is_io(const BaseAddressEditor& e) { return e.type == core::BaseAddressType::io; }
+FormRows rows_of(const BaseAddressEditor& e) { return is_io(e) ? io_rows : memory_rows; }
+Row size_row(const BaseAddressEditor& e) { return is_io(e) ? Row::io_size : Row::memory_size; }
 
 // The type menu; the type chosen, or nothing after Esc.
 std::optional<core::BaseAddressType> choose_type(const BaseAddressEditor& e) {
@@ -101,37 +89,38 @@ std::optional<core::BaseAddressType> choose_type(const BaseAddressEditor& e) {
     return static_cast<core::BaseAddressType>(chosen);
 }
 
-// The checks and lists of the fields. Each list types its choice into the
-// field, or on Esc the value that was current.
+void label(int row, int column, const char* text) { kit::print_at(row, column, colour_window, text); }
 
-int location_check(BaseAddressEditor& e, const std::string& text) {
-    return refuse_or_accept(core::choose_mem_location(text), [&e](int location) {
-        e.location = location;
-        redraw_description(location_row, short_name_column,
-                           core::mem_location_names[static_cast<std::size_t>(location)]);
-    });
+void description(int row, int column, const char* text) { kit::print_at(row, column, colour_hot, text); }
+
+// A field of core::base_address_fields at a row of the form, with its
+// description (if it has one) at `name_column`: the field's check, then its
+// description drawn again.
+void add_field(BaseAddressEditor& e, Row which, int row, int name_column, int help) {
+    const core::BaseAddressField& field = core::base_address_field(which);
+    kit::FieldCheck check = [&e, &field, row, name_column](const std::string& text) {
+        if (const auto refused = field.check(e.entry, text)) return refuse_or_accept(refused);
+        if (field.choice_name) redraw_description(row, name_column, field.choice_name(e.entry));
+        return 0;
+    };
+    if (field.choice_name) description(row, name_column, field.choice_name(e.entry));
+    kit::form_field(row, field_column, e.entry.*field.text, field.mask,
+                    field.upper ? kit::field_upper : kit::field_plain, kit::start_after_text, std::move(check), help);
 }
+
+// The lists of the fields. Each types its choice into the field, or on Esc
+// the value that was current.
 
 void location_list(BaseAddressEditor& e) {
     const int chosen = run_list(list_beside_field(location_row, field_column, {2, 2, 5, 34}),
-                                "[ Choose Memory Location ]", core::mem_location_names.data(), e.location);
-    type_into_field(std::to_string(chosen >= 0 ? chosen : e.location));
-}
-
-int size_check(BaseAddressEditor& e, const std::string& text) {
-    const bool io = e.type == core::BaseAddressType::io;
-    int& index = io ? e.io_size_index : e.mem_size_index;
-    return refuse_or_accept(io ? core::choose_io_size(text, index) : core::choose_mem_size(text, index),
-                            [&e, &index](int match) {
-                                index = match;
-                                redraw_description(rows_of(e).size, size_name_column, size_name(e));
-                            });
+                                "[ Choose Memory Location ]", core::mem_location_names.data(), e.entry.location);
+    type_into_field(std::to_string(chosen >= 0 ? chosen : e.entry.location));
 }
 
 void size_list(BaseAddressEditor& e) {
-    const bool io = e.type == core::BaseAddressType::io;
+    const bool io = is_io(e);
     const ListPlace offsets = io ? ListPlace{-11, 2, 0, 46} : ListPlace{-10, 2, 0, 46};
-    const int current = io ? e.io_size_index : e.mem_size_index;
+    const int current = io ? e.entry.io_size_index : e.entry.mem_size_index;
     const int chosen =
         run_list(list_beside_field(rows_of(e).size, field_column, offsets), "[ Choose Base Address Size ]",
                  io ? core::io_size_names.data() : core::mem_size_names.data(), current);
@@ -140,79 +129,41 @@ void size_list(BaseAddressEditor& e) {
                                               : core::mem_size_masks[static_cast<std::size_t>(index)]));
 }
 
-void draw_width_name(const BaseAddressEditor& e, int width_idx) {
-    redraw_description(rows_of(e).width, short_name_column, core::width_names[static_cast<std::size_t>(width_idx)]);
-}
-
-int width_check(BaseAddressEditor& e, const std::string& text) {
-    return refuse_or_accept(core::choose_width(text), [&e](int width_idx) {
-        e.width_index = width_idx;
-        draw_width_name(e, width_idx);
-    });
-}
-
 void width_list(BaseAddressEditor& e) {
     const int chosen = run_list(list_beside_field(rows_of(e).width, field_column, {-2, 2, 0, 44}),
-                                "[ Choose Pass Through Width ]", core::width_names.data(), e.width_index);
-    const int index = chosen >= 0 ? chosen : e.width_index;
+                                "[ Choose Pass Through Width ]", core::width_names.data(), e.entry.width_index);
+    const int index = chosen >= 0 ? chosen : e.entry.width_index;
     type_into_field(std::to_string(index));
-    draw_width_name(e, index);
-}
-
-void label(int row, int column, const char* text) { kit::print_at(row, column, colour_window, text); }
-
-void description(int row, int column, const char* text) { kit::print_at(row, column, colour_hot, text); }
-
-void add_field(int row, std::string& text, const char* mask, char type, kit::FieldCheck check, int help) {
-    kit::form_field(row, field_column, text, mask, type, kit::start_after_text, std::move(check), help);
+    redraw_description(rows_of(e).width, short_name_column, core::width_names[static_cast<std::size_t>(index)]);
 }
 
 void add_size_field(BaseAddressEditor& e) {
     const int row = rows_of(e).size;
-    e.size_text = core::eight_hex_digits(size_mask(e));
-    description(row, size_name_column, size_name(e));
-    add_field(
-        row, e.size_text, "HHHHHHHH", kit::field_plain, [&e](const std::string& text) { return size_check(e, text); },
-        help::memory_size);
+    add_field(e, size_row(e), row, size_name_column, help::memory_size);
     e.armed.attach(row, field_column, [&e] { size_list(e); });
 }
 
 void add_width_field(BaseAddressEditor& e) {
     const int row = rows_of(e).width;
     label(row, 1, "Pass Through Width");
-    e.width_text = std::to_string(e.width_index);
-    description(row, short_name_column, core::width_names[static_cast<std::size_t>(e.width_index)]);
-    add_field(
-        row, e.width_text, "<0123>", kit::field_plain, [&e](const std::string& text) { return width_check(e, text); },
-        help::pass_through_width);
+    add_field(e, Row::width, row, short_name_column, help::pass_through_width);
     e.armed.attach(row, field_column, [&e] { width_list(e); });
 }
 
 // The memory form. Base address 0 has only the location field: it is never
 // prefetchable, always 64 bytes, and has no pass-through width.
 void build_memory_form(BaseAddressEditor& e) {
-    const std::uint32_t v = e.value;
-    e.location = (v & core::base_address_below_1mb) != 0 ? 1 : 0;
-    e.mem_size_index = e.n == 0 ? 2 : core::mem_size_index(v);
-    e.location_text = std::to_string(e.location);
     label(location_row, 3, "Memory Location");
-    description(location_row, short_name_column, core::mem_location_names[static_cast<std::size_t>(e.location)]);
-    add_field(
-        location_row, e.location_text, "<01>", kit::field_plain,
-        [&e](const std::string& text) { return location_check(e, text); }, help::memory_location);
+    add_field(e, Row::location, location_row, short_name_column, help::memory_location);
     e.armed.attach(location_row, field_column, [&e] { location_list(e); });
     label(prefetchable_row, 5, "Prefetchable?");
     label(memory_rows.size, 8, "Memory Size");
-    if (e.n == 0) {
-        e.prefetchable_text = "N";
+    if (!core::form_has_field(e.entry, Row::prefetchable)) {
         kit::print_at(prefetchable_row, field_column, unchangeable_colour, "N (Unchangable)");
         kit::print_at(memory_rows.size, field_column, unchangeable_colour, "64 bytes (Unchangable)");
         return;
     }
-    e.prefetchable_text = (v & core::base_address_prefetchable) != 0 ? "Y" : "N";
-    add_field(
-        prefetchable_row, e.prefetchable_text, "Y", kit::field_upper,
-        [](const std::string& text) { return refuse_or_accept(core::check_yes_no(text)); }, help::prefetchable);
+    add_field(e, Row::prefetchable, prefetchable_row, 0, help::prefetchable);
     add_size_field(e);
     add_width_field(e);
 }
@@ -220,35 +171,24 @@ void build_memory_form(BaseAddressEditor& e) {
 // The form of the current type; whether it has a field to run. Base
 // address 0 as I/O has none: its size is fixed and it has no width.
 bool build_form(BaseAddressEditor& e) {
+    e.entry = core::base_address_entry(e.n, e.type, e.value);
     if (e.type == core::BaseAddressType::disabled) return false;
-    if (e.type == core::BaseAddressType::io) {
-        e.io_size_index = e.n == 0 ? 4 : core::io_size_index(e.value);
+    if (is_io(e)) {
         label(io_rows.size, 8, "Memory Size");
-        if (e.n == 0) {
+        if (!core::form_has_field(e.entry, Row::io_size)) {
             kit::print_at(io_rows.size, field_column, unchangeable_colour, "64 bytes (Unchangable)");
             return false;
         }
     }
     kit::form_begin(idle_field_colour, current_field_colour);
-    if (e.type == core::BaseAddressType::memory) {
-        build_memory_form(e);
-    } else {
+    if (is_io(e)) {
         add_size_field(e);
         add_width_field(e);
+    } else {
+        build_memory_form(e);
     }
     kit::form_key_handler(form_key_routine(e.armed), &e.end_key);
     return true;
-}
-
-std::uint32_t value_from_form(const BaseAddressEditor& e) {
-    core::BaseAddressChoice choice;
-    choice.type = e.type;
-    choice.mem_size_index = e.mem_size_index;
-    choice.io_size_index = e.io_size_index;
-    choice.below_1mb = e.location_text == "1";
-    choice.prefetchable = core::is_yes(e.prefetchable_text);
-    choice.width_index = e.width_index;
-    return core::base_address_value(choice);
 }
 
 void open_editor_window(int n) {
@@ -304,14 +244,13 @@ void edit_base_address(int n) {
             e.value = 0;
             e.type = *chosen;
         }
-        e.width_index = core::width_index(e.value);
         const bool has_fields = build_form(e);
         if (has_fields) {
             const int result = kit::form_run();
             if (result == -1) error_exit(exit_code::kit_failure);
             if (result != 0) break;
         }
-        e.value = value_from_form(e);
+        e.value = core::base_address_value(e.entry);
         if ((has_fields && e.end_key == screen::key::f10) || confirm_form() == 'Y') {
             accepted = true;
             break;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "kit/form.h"
-#include "posix/result.h"
 
 namespace builder {
 
@@ -55,13 +54,6 @@ bool run_until_accepted(const std::function<void()>& build, const std::uint16_t&
 // What a check routine gives the kit: 0 accepts, 1 refuses after the
 // message has been shown in an error box.
 int refuse_or_accept(const std::optional<std::string>& message);
-// The same for a choice: on acceptance `accepted` runs with what was chosen.
-template <typename T, typename Accepted>
-int refuse_or_accept(const posix::Result<T>& choice, Accepted accepted) {
-    if (!choice) return refuse_or_accept(std::optional<std::string>(choice.error()));
-    accepted(*choice);
-    return 0;
-}
 
 // Redraws a field's description: the rest of its line blanked, the text in
 // the description colour.

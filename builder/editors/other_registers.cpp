@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "builder/colours.h"
-#include "builder/core/checks/edited_values.h"
-#include "builder/core/checks/field_checks.h"
+#include "builder/core/fields/register_fields.h"
 #include "builder/core/image/value_tables.h"
 #include "builder/editors/form_conventions.h"
 #include "builder/help_categories.h"
@@ -25,166 +25,94 @@ namespace {
 constexpr std::uint8_t idle_field_colour = 0x78;
 constexpr std::uint8_t current_field_colour = 0x3F;
 
-// Where the descriptions beside the fields start.
-constexpr int class_name_row = 5, class_name_column = 28;
-constexpr int subclass_name_row = 7, subclass_name_column = 28;
-constexpr int pin_name_row = 13, pin_name_column = 56;
-constexpr int rom_name_row = 17, rom_name_column = 34;
+struct OtherRegistersForm;
 
+// Where the form draws a field of core::register_fields, and the list F5
+// opens in it; the mask, the check and what the field stores come from the
+// field's row there.
 struct FieldLayout {
+    std::string_view name;  // the row's
     const char* label;
     int label_row, label_column;
     int row, column;
-    const char* mask;
-    char type;
-    std::string core::OtherRegisterEntry::*text;
     int help;
+    // Where the name of the field's choice is drawn; none for a row without
+    // a value table.
+    int description_row = -1, description_column = -1;
+    void (*list)(OtherRegistersForm&) = nullptr;
 };
 
-// In form order: Tab and Enter go down this list.
+void class_list(OtherRegistersForm& f);
+void subclass_list(OtherRegistersForm& f);
+void pin_list(OtherRegistersForm& f);
+void rom_list(OtherRegistersForm& f);
+
 constexpr FieldLayout layout[] = {
-    {"Vendor ID (Hex)", 1, 9, 1, 25, "HHHH", kit::field_upper, &core::OtherRegisterEntry::vendor_id, help::vendor_id},
-    {"Device ID (Hex)", 1, 38, 1, 54, "HHHH", kit::field_upper, &core::OtherRegisterEntry::device_id, help::device_id},
-    {"Revision ID (Hex)", 3, 7, 3, 25, "HH", kit::field_upper, &core::OtherRegisterEntry::revision_id,
-     help::revision_id},
-    {"Class Code", 5, 14, 5, 25, "HH", kit::field_plain, &core::OtherRegisterEntry::class_code, help::class_code},
-    {"Sub-Class Code", 7, 10, 7, 25, "HH", kit::field_plain, &core::OtherRegisterEntry::subclass_code,
-     help::sub_class_code},
-    {"Programming I/F (Hex)", 9, 3, 9, 25, "HH", kit::field_upper, &core::OtherRegisterEntry::prog_if,
-     help::programming_interface},
-    {"Latency Timer (Hex)", 9, 34, 9, 54, "HH", kit::field_upper, &core::OtherRegisterEntry::latency_timer,
-     help::latency_timer},
-    {"Multi-function?", 11, 9, 11, 25, "Y", kit::field_upper, &core::OtherRegisterEntry::multi_function,
-     help::multi_function},
-    {"BIST Capable?", 11, 40, 11, 54, "Y", kit::field_upper, &core::OtherRegisterEntry::bist_capable,
-     help::bist_capable},
-    {"Interrupt Line (Hex)", 13, 4, 13, 25, "HH", kit::field_upper, &core::OtherRegisterEntry::interrupt_line,
-     help::interrupt_line},
-    {"Interrupt Pin", 13, 40, 13, 54, "9", kit::field_upper, &core::OtherRegisterEntry::interrupt_pin,
-     help::interrupt_pin},
-    {"Minimum Grant (Hex)", 15, 5, 15, 25, "HH", kit::field_upper, &core::OtherRegisterEntry::min_grant,
-     help::minimum_grant},
-    {"Maximum Latency (Hex)", 15, 32, 15, 54, "HH", kit::field_upper, &core::OtherRegisterEntry::max_latency,
-     help::maximum_latency},
-    {"Expansion ROM Size", 17, 6, 17, 25, "HHHHHHHH", kit::field_plain, &core::OtherRegisterEntry::expansion_rom,
-     help::expansion_rom_size},
+    {"vendor_id", "Vendor ID (Hex)", 1, 9, 1, 25, help::vendor_id},
+    {"device_id", "Device ID (Hex)", 1, 38, 1, 54, help::device_id},
+    {"revision_id", "Revision ID (Hex)", 3, 7, 3, 25, help::revision_id},
+    {"base_class", "Class Code", 5, 14, 5, 25, help::class_code, 5, 28, class_list},
+    {"subclass", "Sub-Class Code", 7, 10, 7, 25, help::sub_class_code, 7, 28, subclass_list},
+    {"prog_if", "Programming I/F (Hex)", 9, 3, 9, 25, help::programming_interface},
+    {"latency_timer", "Latency Timer (Hex)", 9, 34, 9, 54, help::latency_timer},
+    {"multi_function", "Multi-function?", 11, 9, 11, 25, help::multi_function},
+    {"bist_capable", "BIST Capable?", 11, 40, 11, 54, help::bist_capable},
+    {"interrupt_line", "Interrupt Line (Hex)", 13, 4, 13, 25, help::interrupt_line},
+    {"interrupt_pin", "Interrupt Pin", 13, 40, 13, 54, help::interrupt_pin, 13, 56, pin_list},
+    {"min_grant", "Minimum Grant (Hex)", 15, 5, 15, 25, help::minimum_grant},
+    {"max_latency", "Maximum Latency (Hex)", 15, 32, 15, 54, help::maximum_latency},
+    {"expansion_rom", "Expansion ROM Size", 17, 6, 17, 25, help::expansion_rom_size, 17, 34, rom_list},
 };
-// Places of the fields in the form; the class check replaces the sub-class
-// field's text by its place.
-enum Field {
-    vendor_field,
-    device_field,
-    revision_field,
-    class_field,
-    subclass_field,
-    prog_if_field,
-    latency_field,
-    multi_function_field,
-    bist_field,
-    line_field,
-    pin_field,
-    grant_field,
-    max_latency_field,
-    rom_field,
-    field_count,
-};
-static_assert(std::size(layout) == field_count);
+constexpr int field_count = static_cast<int>(std::size(layout));
+
+// The layout follows the field table row for row.
+constexpr bool layout_follows_the_table() {
+    if (std::size(layout) != core::register_fields.size()) return false;
+    for (std::size_t i = 0; i < std::size(layout); ++i) {
+        if (layout[i].name != core::register_fields[i].name) return false;
+    }
+    return true;
+}
+static_assert(layout_follows_the_table());
+
+const core::RegisterField& field_of(int i) { return core::register_fields[static_cast<std::size_t>(i)]; }
+
+int place_of(std::string_view name) {
+    for (int i = 0; i < field_count; ++i) {
+        if (layout[i].name == name) return i;
+    }
+    return 0;
+}
 
 // The form's working state, for as long as it is open.
 struct OtherRegistersForm {
     core::OtherRegisterEntry entry;
     ArmedList armed;
     std::uint16_t end_key = 0;
-
-    std::uint8_t class_code() const { return core::class_codes[static_cast<std::size_t>(entry.class_index)]; }
-    std::uint8_t subclass_code() const {
-        return core::subclass_codes[static_cast<std::size_t>(entry.class_index)]
-                                   [static_cast<std::size_t>(entry.subclass_index)];
-    }
-    const char* subclass_name() const {
-        return core::subclass_names[static_cast<std::size_t>(entry.class_index)]
-                                   [static_cast<std::size_t>(entry.subclass_index)];
-    }
-    const char* pin_name() const {
-        return entry.pin_value >= 0 && entry.pin_value < core::int_pin_count
-                   ? core::int_pin_names[static_cast<std::size_t>(entry.pin_value)]
-                   : "";
-    }
 };
 
-void draw_class_name(const OtherRegistersForm& f) {
-    redraw_description(class_name_row, class_name_column,
-                       core::class_names[static_cast<std::size_t>(f.entry.class_index)]);
-}
-void draw_subclass_name(const OtherRegistersForm& f) {
-    redraw_description(subclass_name_row, subclass_name_column, f.subclass_name());
-}
-void draw_pin_name(const OtherRegistersForm& f) { redraw_description(pin_name_row, pin_name_column, f.pin_name()); }
-void draw_rom_name(const OtherRegistersForm& f) {
-    redraw_description(rom_name_row, rom_name_column,
-                       core::rom_size_names[static_cast<std::size_t>(f.entry.rom_index)]);
+bool has_description(int i) { return layout[i].description_row >= 0 && field_of(i).choice_name; }
+
+void draw_description(const OtherRegistersForm& f, int i) {
+    const FieldLayout& at = layout[i];
+    redraw_description(at.description_row, at.description_column, field_of(i).choice_name(f.entry));
 }
 
-// Another class empties the sub-class choice: its codes are the new
-// class's.
-int class_check(OtherRegistersForm& f, const std::string& text) {
-    return refuse_or_accept(core::choose_class(text, f.entry.class_index), [&f](int index) {
-        if (index == f.entry.class_index) return;
-        f.entry.class_index = index;
-        draw_class_name(f);
-        f.entry.subclass_index = 0;
-        f.entry.subclass_code = "00";
-        kit::form_set_field_text(subclass_field, "00");
-        draw_subclass_name(f);
-    });
-}
-
-int subclass_check(OtherRegistersForm& f, const std::string& text) {
-    return refuse_or_accept(core::choose_subclass(text, f.entry.class_index, f.entry.subclass_index), [&f](int index) {
-        f.entry.subclass_index = index;
-        draw_subclass_name(f);
-    });
-}
-
-// A refused value never becomes the pin being edited (the old builder
-// scanned the typed digit into it first and refused it after): the pin
-// list then opens on the pin last accepted, Esc there puts that one back,
-// and the name beside the field keeps naming it. A pin of 5 to 9 would
-// have opened the list on no entry and left a blank field behind.
-int pin_check(OtherRegistersForm& f, const std::string& text) {
-    return refuse_or_accept(core::choose_int_pin(text, f.entry.pin_value), [&f](int pin) {
-        f.entry.pin_value = pin;
-        draw_pin_name(f);
-    });
-}
-
-int rom_check(OtherRegistersForm& f, const std::string& text) {
-    return refuse_or_accept(core::choose_rom_size(text, f.entry.rom_index), [&f](int index) {
-        f.entry.rom_index = index;
-        draw_rom_name(f);
-    });
-}
-
-kit::FieldCheck check_for(OtherRegistersForm& f, int field) {
-    switch (field) {
-        case vendor_field:
-            return [](const std::string& text) { return refuse_or_accept(core::check_vendor_id(text)); };
-        case class_field:
-            return [&f](const std::string& text) { return class_check(f, text); };
-        case subclass_field:
-            return [&f](const std::string& text) { return subclass_check(f, text); };
-        case latency_field:
-            return [](const std::string& text) { return refuse_or_accept(core::check_latency(text)); };
-        case multi_function_field:
-        case bist_field:
-            return [](const std::string& text) { return refuse_or_accept(core::check_yes_no(text)); };
-        case pin_field:
-            return [&f](const std::string& text) { return pin_check(f, text); };
-        case rom_field:
-            return [&f](const std::string& text) { return rom_check(f, text); };
-        default:
-            return {};
+// The field's check, after which the descriptions that changed are drawn
+// again and a field whose text the check replaced (the sub-class, when
+// another class is chosen) shows its new text.
+int field_check(OtherRegistersForm& f, int i, const std::string& text) {
+    const core::OtherRegisterEntry before = f.entry;
+    if (const auto refused = field_of(i).check(f.entry, text)) return refuse_or_accept(refused);
+    for (int j = 0; j < field_count; ++j) {
+        const core::RegisterField& other = field_of(j);
+        const bool changed = core::field_changed(other, before, f.entry);
+        // The entry's texts are the form's only once it is accepted: a field
+        // another check changed gets its text in the kit's field too.
+        if (j != i && changed) kit::form_set_field_text(j, f.entry.*other.text);
+        if (has_description(j) && (j == i || changed)) draw_description(f, j);
     }
+    return 0;
 }
 
 // The lists F5 opens. Each types its choice into the field, or on Esc the
@@ -200,8 +128,8 @@ void class_list(OtherRegistersForm& f) {
         items.push_back({core::class_names[static_cast<std::size_t>(i)], static_cast<char>(i)});
     }
     const int chosen = run_list_menu({8, 32, 17, 76}, "[ Choose Class Code ]", items, 1);
-    type_into_field(
-        core::two_hex_digits(chosen >= 0 ? core::class_codes[static_cast<std::size_t>(chosen)] : f.class_code()));
+    const int index = chosen >= 0 ? chosen : f.entry.class_index;
+    type_into_field(core::two_hex_digits(core::class_codes[static_cast<std::size_t>(index)]));
 }
 
 void subclass_list(OtherRegistersForm& f) {
@@ -217,12 +145,13 @@ void subclass_list(OtherRegistersForm& f) {
     }
     const int chosen = run_list_menu({10, 32, count + 11, longest + 33}, "[ Choose Sub-Class Code ]", items, 0);
     const auto& codes = core::subclass_codes[static_cast<std::size_t>(f.entry.class_index)];
-    type_into_field(core::two_hex_digits(chosen >= 0 ? codes[static_cast<std::size_t>(chosen)] : f.subclass_code()));
+    const int index = chosen >= 0 ? chosen : f.entry.subclass_index;
+    type_into_field(core::two_hex_digits(codes[static_cast<std::size_t>(index)]));
 }
 
 void pin_list(OtherRegistersForm& f) {
     f.armed.blank_hint();
-    const FieldLayout& at = layout[pin_field];
+    const FieldLayout& at = layout[place_of("interrupt_pin")];
     const int chosen = run_list(list_beside_field(at.row, at.column, {2, 1, 5, 26}), "[ Choose Interrupt Pin ]",
                                 core::int_pin_names.data(), f.entry.pin_value);
     type_into_field(core::int_pin_text(chosen >= 0 ? chosen : f.entry.pin_value));
@@ -232,7 +161,7 @@ void pin_list(OtherRegistersForm& f) {
 // the form.
 void rom_list(OtherRegistersForm& f) {
     f.armed.blank_hint();
-    const FieldLayout& at = layout[rom_field];
+    const FieldLayout& at = layout[place_of("expansion_rom")];
     const int chosen = run_list(list_beside_field(at.row, at.column, {-8, 2, 0, 32}), "[ Choose Expansion ROM Size ]",
                                 core::rom_size_names.data(), f.entry.rom_index);
     if (chosen >= 0) {
@@ -242,38 +171,21 @@ void rom_list(OtherRegistersForm& f) {
     }
 }
 
-void attach_list(OtherRegistersForm& f, int field) {
-    const FieldLayout& at = layout[field];
-    switch (field) {
-        case class_field:
-            f.armed.attach(at.row, at.column, [&f] { class_list(f); });
-            break;
-        case subclass_field:
-            f.armed.attach(at.row, at.column, [&f] { subclass_list(f); });
-            break;
-        case pin_field:
-            f.armed.attach(at.row, at.column, [&f] { pin_list(f); });
-            break;
-        case rom_field:
-            f.armed.attach(at.row, at.column, [&f] { rom_list(f); });
-            break;
-        default:
-            break;
-    }
-}
-
 void build_form(OtherRegistersForm& f) {
     kit::form_begin(idle_field_colour, current_field_colour);
     for (const FieldLayout& at : layout) kit::print_at(at.label_row, at.label_column, colour_window, at.label);
-    draw_class_name(f);
-    draw_subclass_name(f);
-    draw_pin_name(f);
-    draw_rom_name(f);
+    for (int i = 0; i < field_count; ++i) {
+        if (has_description(i)) draw_description(f, i);
+    }
     for (int i = 0; i < field_count; ++i) {
         const FieldLayout& at = layout[i];
-        kit::form_field(at.row, at.column, f.entry.*at.text, at.mask, at.type, kit::start_after_text, check_for(f, i),
+        const core::RegisterField& field = field_of(i);
+        kit::FieldCheck check;
+        if (field.check) check = [&f, i](const std::string& text) { return field_check(f, i, text); };
+        kit::form_field(at.row, at.column, f.entry.*field.text, field.mask,
+                        field.upper ? kit::field_upper : kit::field_plain, kit::start_after_text, std::move(check),
                         at.help);
-        attach_list(f, i);
+        if (at.list) f.armed.attach(at.row, at.column, [&f, list = at.list] { list(f); });
     }
     kit::form_key_handler(form_key_routine(f.armed), &f.end_key);
 }

@@ -4,8 +4,7 @@
 #include <cstdint>
 
 #include "builder/colours.h"
-#include "builder/core/checks/edited_values.h"
-#include "builder/core/checks/field_checks.h"
+#include "builder/core/fields/option_fields.h"
 #include "builder/editors/form_conventions.h"
 #include "builder/help_categories.h"
 #include "builder/shell.h"
@@ -21,18 +20,16 @@ namespace {
 constexpr std::uint8_t idle_field_colour = 0x7A;
 constexpr std::uint8_t current_field_colour = 0x3F;
 
+// Where the form asks each question of core::option_fields, in its order.
 struct Question {
     int row;
-    const char* label;
     int field_column;
     int help;
 };
-
-// In the order of special_option_bits: bits 7, 6 and 5.
-constexpr std::array<Question, 3> questions = {{
-    {1, "Bus Master Controlled by Add-on?", 36, help::bus_master_by_addon},
-    {3, "RDFIFO pin as enable to BPCLK control?", 42, help::rdfifo_bpclk},
-    {5, "WRFIFO pin as enable to BPCLK control?", 42, help::wrfifo_bpclk},
+constexpr std::array<Question, core::option_fields.size()> questions = {{
+    {1, 36, help::bus_master_by_addon},
+    {3, 42, help::rdfifo_bpclk},
+    {5, 42, help::wrfifo_bpclk},
 }};
 constexpr int label_column = 3;
 
@@ -47,22 +44,25 @@ void open_form_window() {
 void edit_special_options() {
     hide_window_of(state.edit_menu_window);
     open_form_window();
-    core::SpecialOptionTexts texts = core::special_option_texts(state.ConfigImage.options);
+    core::SpecialOptionEntry entry = core::special_option_entry(state.ConfigImage.options);
     ArmedList no_lists;
     std::uint16_t end_key = 0;
     const auto build = [&] {
         kit::form_begin(idle_field_colour, current_field_colour);
         for (std::size_t i = 0; i < questions.size(); ++i) {
             const Question& q = questions[i];
-            kit::print_at(q.row, label_column, colour_window, q.label);
+            const core::OptionField& field = core::option_fields[i];
+            kit::print_at(q.row, label_column, colour_window, field.question);
             kit::form_field(
-                q.row, q.field_column, texts[i], "Y", kit::field_upper, kit::start_after_text,
-                [](const std::string& text) { return refuse_or_accept(core::check_yes_no(text)); }, q.help);
+                q.row, q.field_column, entry.*field.text, field.mask, field.upper ? kit::field_upper : kit::field_plain,
+                kit::start_after_text,
+                [&entry, &field](const std::string& text) { return refuse_or_accept(field.check(entry, text)); },
+                q.help);
         }
         kit::form_key_handler(form_key_routine(no_lists), &end_key);
     };
     if (run_until_accepted(build, end_key)) {
-        state.ConfigImage.options = core::store_special_options(state.ConfigImage.options, texts);
+        state.ConfigImage.options = core::store_special_options(state.ConfigImage.options, entry);
     }
     kit::close_window();
     kit::hide_cursor();

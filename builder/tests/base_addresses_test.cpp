@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "build_settings.h"
-#include "builder/core/checks/field_checks.h"
+#include "builder/core/fields/field_checks.h"
 #include "builder/editors/base_addresses.h"
 #include "kit/window.h"
 #include "editor_fixture.h"

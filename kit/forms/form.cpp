@@ -106,7 +106,7 @@ int form_field(int row, int column, std::string& buffer, std::string_view mask, 
                FieldCheck check, int help_category) {
     FormState& forms = form_state();
     if (!forms.defined) return set_error(err::no_form_begin);
-    std::optional<InputMask> positions = parse_input_mask(mask);
+    std::optional<InputMask> positions = input_mask::parse_input_mask(mask);
     if (!positions || !known_field_type(field_type) || !known_start_mode(start_mode)) {
         return set_error(err::invalid_format);
     }

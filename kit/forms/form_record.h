@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "kit/form.h"
-#include "kit/forms/input_mask.h"
+#include "input_mask/input_mask.h"
 
 namespace kit {
+
+using input_mask::InputMask;
 
 struct FormField {
     int row = 0;

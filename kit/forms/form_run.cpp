@@ -117,15 +117,11 @@ private:
     // it when it does not.
     bool passes() {
         FormField& field = current();
-        if (field.text.find_first_not_of(' ') != std::string::npos) {
-            for (int i = 0; i < field.width(); ++i) {
-                if (!mask_accepts(field.mask[static_cast<std::size_t>(i)], field.text[static_cast<std::size_t>(i)])) {
-                    state.screen.beep();
-                    cursor_.position = i;
-                    cursor_.replace_armed = false;
-                    return false;
-                }
-            }
+        if (const auto wrong = input_mask::first_mismatch(field.mask, field.text)) {
+            state.screen.beep();
+            cursor_.position = static_cast<int>(*wrong);
+            cursor_.replace_armed = false;
+            return false;
         }
         if (field.check) {
             const FieldCheck check = field.check;
@@ -214,7 +210,7 @@ private:
         if (field.upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         const int at = cursor_.replace_armed ? 0 : cursor_.position;
         if (at >= field.width()) return;
-        if (ch != ' ' && !mask_accepts(field.mask[static_cast<std::size_t>(at)], ch)) return;
+        if (ch != ' ' && !input_mask::mask_accepts(field.mask[static_cast<std::size_t>(at)], ch)) return;
         if (cursor_.replace_armed) field.text.assign(field.text.size(), ' ');
         field.text[static_cast<std::size_t>(at)] = ch;
         cursor_.position = at + 1;

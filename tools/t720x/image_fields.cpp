@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <ostream>
 
-#include "builder/core/checks/edited_values.h"
-#include "builder/core/checks/field_checks.h"
+#include "builder/core/fields/base_address_fields.h"
+#include "builder/core/fields/field_checks.h"
+#include "builder/core/fields/field_text.h"
+#include "builder/core/fields/option_fields.h"
+#include "builder/core/fields/register_fields.h"
 #include "builder/core/image/base_address.h"
 #include "builder/core/image/value_tables.h"
 
@@ -20,12 +22,6 @@ using namespace builder::core;
 
 using Check = std::optional<std::string>;
 
-std::string hex_text(std::uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
-    return text;
-}
-
 std::string lower(std::string_view text) {
     std::string s(text);
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -36,58 +32,86 @@ Json table_value(std::uint32_t value, const char* name) {
     return Json{{"value", value}, {"name", name ? Json(trimmed(name)) : Json(nullptr)}};
 }
 
-// The table name of a code, or nothing for one the table does not hold
-// (the lookups give the first entry then, which would name the wrong value).
-template <typename Codes, typename Names>
-const char* name_in(const Codes& codes, const Names& names, std::uint32_t value) {
-    const auto found = std::find(codes.begin(), codes.end(), value);
-    return found == codes.end() ? nullptr : names[static_cast<std::size_t>(found - codes.begin())];
+// The fields that are one value of the image, each read and set through its
+// form's row: the configuration register form's, then the special options'.
+
+template <typename Entry>
+FieldLine field_line(const FormField<Entry>& f, const ConfigImage& image) {
+    const std::uint32_t value = f.value(image);
+    std::string text;
+    if (is_hex_mask(f.mask)) {
+        text = hex_digits(value, static_cast<int>(mask_width(f.mask)));
+    } else if (f.mask == "Y") {
+        text = yes_no_text(value != 0);
+    } else {
+        text = std::to_string(value);
+    }
+    std::string meaning(f.question);
+    if (f.value_name) {
+        const char* name = f.value_name(image);
+        meaning = name ? trimmed(name) : std::string("(in no table)");
+    }
+    return {std::string(f.name), text, meaning};
 }
 
-const char* class_name(std::uint8_t code) { return name_in(class_codes, class_names, code); }
-
-const char* subclass_name(const ConfigImage& image) {
-    const auto found = std::find(class_codes.begin(), class_codes.end(), image.base_class);
-    if (found == class_codes.end()) return nullptr;
-    const auto idx = static_cast<std::size_t>(found - class_codes.begin());
-    const auto& codes = subclass_codes[idx];
-    const int count = subclass_count(static_cast<int>(idx));
-    const auto code = std::find(codes.begin(), codes.begin() + count, image.subclass);
-    return code == codes.begin() + count ? nullptr : subclass_names[idx][static_cast<std::size_t>(code - codes.begin())];
+template <typename Entry>
+void field_json(const FormField<Entry>& f, const ConfigImage& image, Json& j) {
+    const std::string name(f.name);
+    if (f.value_name) {
+        j[name] = table_value(f.value(image), f.value_name(image));
+    } else if (f.mask == "Y") {
+        j[name] = f.value(image) != 0;
+    } else {
+        j[name] = f.value(image);
+    }
 }
 
-const char* pin_name(std::uint8_t pin) { return pin < int_pin_count ? int_pin_names[pin] : nullptr; }
-
-const char* rom_name(std::uint32_t value) { return name_in(rom_sizes, rom_size_names, value); }
-
-// A hexadecimal value as the form's field takes it: at most `digits`
-// digits (a "0x" in front is allowed), then the field's own check.
-Check hex_value(std::string_view text, int digits, std::uint32_t& value,
-                const std::function<Check(std::string_view)>& check = {}) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
-    const auto scanned = scan_hex(text);
-    if (text.empty() || !scanned || is_blank(text)) return std::string(check_message::not_hexadecimal);
-    if (text.size() > static_cast<std::size_t>(digits)) {
-        return "more than " + std::to_string(digits) + " hexadecimal digits";
+// A value as the command line gives it, made the text the form's field
+// would hold: a hexadecimal value may have "0x" in front, an answer may be
+// "yes" or "no". A text with no digit or letter in it is refused here,
+// though a form takes it as leaving the field's value as it was: on the
+// command line it would set nothing.
+template <typename Entry>
+posix::Result<std::string> field_text(const FormField<Entry>& f, std::string_view value) {
+    std::string text(value);
+    if (is_hex_mask(f.mask) && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.erase(0, 2);
     }
-    if (check) {
-        if (Check refused = check(text)) return refused;
+    if (f.mask == "Y" && (lower(text) == "yes" || lower(text) == "no")) text = text.substr(0, 1);
+    const bool holds_value =
+        std::any_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    if (!holds_value) {
+        return posix::failure(std::string(is_hex_mask(f.mask) ? check_message::not_hexadecimal : f.refusal));
     }
-    value = *scanned;
+    return text;
+}
+
+using Given = std::map<std::string, std::string, std::less<>>;
+
+// Sets the given fields of one form: each text entered into its field in
+// form order, as the form takes it, then stored. A field is stored when it
+// was given, or when a check of another changed it (another base class
+// resets the sub-class); the rest of the image stays as it is, even where a
+// form would put a value in no table back to the table's first.
+template <typename Entry, std::size_t count>
+Check set_fields(const std::array<FormField<Entry>, count>& rows, Entry entry, const Given& given,
+                 ConfigImage& image) {
+    const Entry before = entry;
+    std::array<bool, count> named{};
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto found = given.find(rows[i].name);
+        if (found == given.end()) continue;
+        named[i] = true;
+        if (found->second.empty()) return std::string(rows[i].name) + ": no value";
+        const auto text = field_text(rows[i], found->second);
+        if (!text) return std::string(rows[i].name) + ": " + text.error();
+        if (Check refused = enter_field(rows[i], entry, *text)) return std::string(rows[i].name) + ": " + *refused;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (named[i] || field_changed(rows[i], before, entry)) rows[i].store(image, entry);
+    }
     return std::nullopt;
 }
-
-// A yes/no answer: Y, N, yes or no in any case; anything else gets the
-// form's message.
-Check yes_no_value(std::string_view text, bool& yes) {
-    const std::string t = lower(text);
-    if (t != "y" && t != "n" && t != "yes" && t != "no") return std::string(check_message::yes_no);
-    if (Check refused = check_yes_no(text)) return refused;
-    yes = is_yes(text);
-    return std::nullopt;
-}
-
-std::string yes_no(bool yes) { return yes ? "Y" : "N"; }
 
 // Sizes as `barN=` takes and shows them: a number of bytes, with K, M or G
 // for the binary units.
@@ -116,19 +140,6 @@ std::optional<std::uint64_t> size_value(std::string_view text) {
     return std::stoull(t) * multiplier;
 }
 
-std::uint64_t mem_size_bytes(int index) { return std::uint64_t{16} << index; }
-std::uint64_t io_size_bytes(int index) { return std::uint64_t{4} << index; }
-
-// The table entry of a size; nothing for a size the table does not have.
-std::optional<int> size_index(std::uint64_t bytes, int count, std::uint64_t (*size_of)(int)) {
-    for (int i = 0; i < count; ++i) {
-        if (size_of(i) == bytes) return i;
-    }
-    return std::nullopt;
-}
-
-constexpr int width_bits[] = {32, 16, 8, 0};
-
 // Base address n as the editor reads it.
 struct BaseAddressView {
     BaseAddressType type;
@@ -144,20 +155,22 @@ BaseAddressView view_of(int n, std::uint32_t stored) {
     BaseAddressView view{base_address_type(n, v)};
     view.width_index = width_index(v);
     if (view.type == BaseAddressType::memory) {
-        const int i = mem_size_index(v);
-        const bool matches = (v & 0x3FFFFFF0u) == (mem_size_masks[static_cast<std::size_t>(i)] & 0x3FFFFFF0u);
-        view.size = matches ? mem_size_bytes(i) : 0;
-        view.size_name = matches ? mem_size_names[static_cast<std::size_t>(i)] : nullptr;
+        if (const auto i = find_mem_size(v)) {
+            view.size = region_size(mem_size_masks[static_cast<std::size_t>(*i)]);
+            view.size_name = mem_size_names[static_cast<std::size_t>(*i)];
+        }
         view.below_1mb = (v & base_address_below_1mb) != 0;
         view.prefetchable = (v & base_address_prefetchable) != 0;
     } else if (view.type == BaseAddressType::io) {
-        const int i = io_size_index(v);
-        const bool matches = (v & 0x3FFFFFFCu) == (io_size_masks[static_cast<std::size_t>(i)] & 0x3FFFFFFCu);
-        view.size = matches ? io_size_bytes(i) : 0;
-        view.size_name = matches ? io_size_names[static_cast<std::size_t>(i)] : nullptr;
+        if (const auto i = find_io_size(v)) {
+            view.size = region_size(io_size_masks[static_cast<std::size_t>(*i)]);
+            view.size_name = io_size_names[static_cast<std::size_t>(*i)];
+        }
     }
     return view;
 }
+
+int bits_of(const BaseAddressView& view) { return width_bits[static_cast<std::size_t>(view.width_index)]; }
 
 // The setting `barN=` takes for what the base address holds.
 std::string bar_setting(int n, const BaseAddressView& view) {
@@ -166,7 +179,7 @@ std::string bar_setting(int n, const BaseAddressView& view) {
     if (n != 0) s += ":" + (view.size_name ? size_text(view.size) : std::string("?"));
     if (view.below_1mb) s += ":below1mb";
     if (view.prefetchable) s += ":prefetch";
-    if (n != 0 && width_bits[view.width_index] != 0) s += ":" + std::to_string(width_bits[view.width_index]);
+    if (n != 0 && bits_of(view) != 0) s += ":" + std::to_string(bits_of(view));
     return s;
 }
 
@@ -182,10 +195,51 @@ std::string bar_meaning(int n, const BaseAddressView& view) {
     return s;
 }
 
+Json bar_json(int n, std::uint32_t stored) {
+    const BaseAddressView view = view_of(n, stored);
+    Json b = {{"value", stored}, {"setting", bar_setting(n, view)}};
+    b["type"] = view.type == BaseAddressType::disabled ? "disabled"
+                : view.type == BaseAddressType::io     ? "io"
+                                                       : "memory";
+    if (view.type != BaseAddressType::disabled) {
+        b["size"] = view.size_name ? Json(view.size) : Json(nullptr);
+        b["size_name"] = view.size_name ? Json(trimmed(view.size_name)) : Json(nullptr);
+        b["width"] = trimmed(width_names[static_cast<std::size_t>(view.width_index)]);
+    }
+    if (view.type == BaseAddressType::memory) {
+        b["below_1mb"] = view.below_1mb;
+        b["prefetchable"] = view.prefetchable;
+    }
+    return b;
+}
+
+// The size part of a `barN=` setting as the text the form's size field
+// would hold: the size mask itself after "0x", as the form takes it, or a
+// number of bytes, which types the mask of that size from the type's table.
+struct SizePart {
+    bool is_size = false;        // false: no size at all
+    std::optional<std::string> text;  // nothing: a size in no table
+};
+
+SizePart size_part(std::string_view part, bool io) {
+    if (part.size() > 2 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
+        return {true, std::string(part.substr(2))};
+    }
+    const auto bytes = size_value(part);
+    if (!bytes) return {};
+    const std::uint32_t* masks = io ? io_size_masks.data() : mem_size_masks.data();
+    const int count = io ? io_size_count : mem_size_count;
+    for (int i = 0; i < count; ++i) {
+        if (region_size(masks[i]) == *bytes) return {true, eight_hex_digits(masks[i])};
+    }
+    return {true, std::nullopt};
+}
+
 // memory:SIZE[:below1mb][:prefetch][:8|16|32], io:SIZE[:8|16|32] or
-// disabled, into the value the base address editor would build from the
-// same choices. Base address 0 is 64 bytes, never disabled, and has neither
-// prefetch nor width.
+// disabled: the editor's form filled with the same choices, from a new
+// base address of the type (1 GB, anywhere, not prefetchable, no
+// pass-through), each part entered into its field with the field's check,
+// and the value built and kept as the editor builds and keeps it.
 Check bar_value(int n, std::string_view text, std::uint32_t& stored) {
     std::vector<std::string> parts;
     std::string t = lower(text);
@@ -195,220 +249,69 @@ Check bar_value(int n, std::string_view text, std::uint32_t& stored) {
         if (colon == std::string::npos) break;
         at = colon + 1;
     }
-    BaseAddressChoice choice;
     const std::string& kind = parts[0];
     if (kind == "disabled" && parts.size() == 1) {
         if (n == 0) return std::string("bar0 holds the operation registers and cannot be disabled");
-        stored = base_address_value(choice);
+        stored = 0;
         return std::nullopt;
     }
     if (kind != "memory" && kind != "io") {
         return "\"" + std::string(text) + "\" is not memory:SIZE[:below1mb][:prefetch][:WIDTH], io:SIZE[:WIDTH] or disabled";
     }
     const bool io = kind == "io";
-    choice.type = io ? BaseAddressType::io : BaseAddressType::memory;
+    BaseAddressEntry entry = base_address_entry(n, io ? BaseAddressType::io : BaseAddressType::memory, 0);
+    const BaseAddressRow size_row = io ? BaseAddressRow::io_size : BaseAddressRow::memory_size;
     std::size_t next = 1;
-    std::uint64_t size = 64;
     if (parts.size() > 1 && !parts[1].empty() && std::isdigit(static_cast<unsigned char>(parts[1][0]))) {
-        const auto given = size_value(parts[1]);
-        if (!given) return "\"" + parts[1] + "\" is not a size (a number of bytes, with K, M or G)";
-        size = *given;
+        const SizePart size = size_part(parts[1], io);
+        if (!size.is_size) return "\"" + parts[1] + "\" is not a size (a number of bytes, with K, M or G)";
         next = 2;
-    } else if (n != 0) {
+        if (!form_has_field(entry, size_row)) {
+            // Base address 0's one size, as the form shows it fixed.
+            if (!size.text || lower(*size.text) != lower(entry.size_text)) {
+                return std::string("bar0 holds the operation registers and is always 64 bytes");
+            }
+        } else if (!size.text) {
+            return std::string(io ? check_message::io_size : check_message::mem_size);
+        } else if (Check refused = enter_field(base_address_field(size_row), entry, *size.text)) {
+            return refused;
+        }
+    } else if (form_has_field(entry, size_row)) {
         return "a size is needed, as in " + kind + ":4K";
     }
-    if (n == 0 && size != 64) return std::string("bar0 holds the operation registers and is always 64 bytes");
-    const auto index = io ? size_index(size, io_size_count, io_size_bytes)
-                          : size_index(size, mem_size_count, mem_size_bytes);
-    if (!index) return std::string(io ? check_message::io_size : check_message::mem_size);
-    (io ? choice.io_size_index : choice.mem_size_index) = *index;
-    choice.width_index = 3;
     bool width_given = false;
     for (; next < parts.size(); ++next) {
         const std::string& p = parts[next];
+        std::optional<BaseAddressRow> row;
+        std::string typed;
         if (!p.empty() && std::isdigit(static_cast<unsigned char>(p[0]))) {
-            if (n == 0) return std::string("bar0 has no pass-through width");
+            if (!form_has_field(entry, BaseAddressRow::width)) return std::string("bar0 has no pass-through width");
             if (width_given) return std::string("the width is given twice");
-            // The digit the form's width field would take for these bits.
-            std::string digit = "?";
-            for (int k = 0; k < 3; ++k) {
-                if (p == std::to_string(width_bits[k])) digit = std::to_string(k);
-            }
-            const auto width = choose_width(digit);
-            if (!width) return width.error();
-            choice.width_index = *width;
             width_given = true;
-        } else if (p == "below1mb" && !io) {
-            choice.below_1mb = true;
-        } else if (p == "prefetch" && !io && n != 0) {
-            choice.prefetchable = true;
-        } else {
+            // The digit the form's width field would take for these bits;
+            // no pass-through is the width left out.
+            typed = "?";
+            for (int k = 0; k < width_count; ++k) {
+                if (width_bits[static_cast<std::size_t>(k)] != 0 && p == std::to_string(width_bits[static_cast<std::size_t>(k)])) {
+                    typed = std::to_string(k);
+                }
+            }
+            row = BaseAddressRow::width;
+        } else if (p == "below1mb") {
+            row = BaseAddressRow::location, typed = "1";
+        } else if (p == "prefetch") {
+            row = BaseAddressRow::prefetchable, typed = "Y";
+        }
+        if (!row || !form_has_field(entry, *row)) {
             return "\"" + p + "\" is no setting of " + (n == 0 ? "bar0" : kind) + " base addresses";
         }
+        if (Check refused = enter_field(base_address_field(*row), entry, typed)) return refused;
     }
-    if (n == 0) choice.mem_size_index = 2;  // 64 bytes, as the editor fixes it
-    if (n == 0 && io) choice.io_size_index = 4;
-    stored = stored_base_address(n, base_address_value(choice));
+    stored = stored_base_address(n, base_address_value(entry));
     return std::nullopt;
 }
 
-// One field: how it is shown, how it goes into JSON, how a value is set.
-struct Field {
-    std::string name;
-    std::function<FieldLine(const ConfigImage&)> line;
-    std::function<void(const ConfigImage&, Json&)> json;
-    std::function<Check(ConfigImage&, std::string_view)> set;
-};
-
-// A field of any value of its width, typed in hexadecimal.
-template <typename T>
-Field hex_field(const char* name, T ConfigImage::*member, Check (*check)(std::string_view) = nullptr) {
-    constexpr int digits = 2 * sizeof(T);
-    return {name, [=](const ConfigImage& i) { return FieldLine{name, hex_text(i.*member, digits), ""}; },
-            [=](const ConfigImage& i, Json& j) { j[name] = i.*member; },
-            [=](ConfigImage& i, std::string_view text) -> Check {
-                std::uint32_t value = 0;
-                if (Check refused = check ? hex_value(text, digits, value, check) : hex_value(text, digits, value)) {
-                    return refused;
-                }
-                i.*member = static_cast<T>(value);
-                return std::nullopt;
-            }};
-}
-
-std::string meaning(const char* name) { return name ? trimmed(name) : std::string("(in no table)"); }
-
-// A field whose values a table names: shown with the name, set through
-// the form's own choice from the table.
-using Choose = std::function<posix::Result<int>(ConfigImage&, std::string_view)>;
-using Store = std::function<void(ConfigImage&, int)>;
-Field table_field(const char* name, int digits, std::uint32_t (*value)(const ConfigImage&),
-                  const char* (*name_of)(const ConfigImage&), Choose choose, Store store) {
-    auto text = [=](const ConfigImage& i) {
-        return digits == 0 ? std::to_string(value(i)) : hex_text(value(i), digits);
-    };
-    return {name, [=](const ConfigImage& i) { return FieldLine{name, text(i), meaning(name_of(i))}; },
-            [=](const ConfigImage& i, Json& j) { j[name] = table_value(value(i), name_of(i)); },
-            [=](ConfigImage& i, std::string_view typed) -> Check {
-                std::uint32_t unused = 0;
-                if (digits != 0) {
-                    if (Check refused = hex_value(typed, digits, unused)) return refused;
-                }
-                const auto chosen = choose(i, typed);
-                if (!chosen) return chosen.error();
-                store(i, *chosen);
-                return std::nullopt;
-            }};
-}
-
-// A yes/no question on one bit; `yes_when_set` tells which way round.
-Field bit_field(const char* name, std::uint8_t ConfigImage::*byte, std::uint8_t bit, bool yes_when_set,
-                const char* question = "") {
-    auto yes = [=](const ConfigImage& i) { return ((i.*byte & bit) != 0) == yes_when_set; };
-    return {name, [=](const ConfigImage& i) { return FieldLine{name, yes_no(yes(i)), question}; },
-            [=](const ConfigImage& i, Json& j) { j[name] = yes(i); },
-            [=](ConfigImage& i, std::string_view text) -> Check {
-                bool answer = false;
-                if (Check refused = yes_no_value(text, answer)) return refused;
-                const bool set = answer == yes_when_set;
-                i.*byte = static_cast<std::uint8_t>(set ? i.*byte | bit : i.*byte & ~bit);
-                return std::nullopt;
-            }};
-}
-
-std::vector<Field> make_fields() {
-    std::vector<Field> f;
-    f.push_back(hex_field("vendor_id", &ConfigImage::vendor_id, check_vendor_id));
-    f.push_back(hex_field("device_id", &ConfigImage::device_id));
-    f.push_back(hex_field("revision_id", &ConfigImage::revision_id));
-    f.push_back(table_field(
-        "base_class", 2, [](const ConfigImage& i) -> std::uint32_t { return i.base_class; },
-        [](const ConfigImage& i) { return class_name(i.base_class); },
-        [](ConfigImage& i, std::string_view text) { return choose_class(text, class_index(i.base_class)); },
-        [](ConfigImage& i, int chosen) {
-            // Another class starts from its first sub-class, as the form
-            // resets it; the same class keeps its own.
-            if (chosen != class_index(i.base_class)) i.subclass = subclass_codes[static_cast<std::size_t>(chosen)][0];
-            i.base_class = class_codes[static_cast<std::size_t>(chosen)];
-        }));
-    f.push_back(table_field(
-        "subclass", 2, [](const ConfigImage& i) -> std::uint32_t { return i.subclass; }, subclass_name,
-        [](ConfigImage& i, std::string_view text) {
-            const int class_idx = class_index(i.base_class);
-            return choose_subclass(text, class_idx, subclass_index(class_idx, i.subclass));
-        },
-        [](ConfigImage& i, int chosen) {
-            i.subclass = subclass_codes[static_cast<std::size_t>(class_index(i.base_class))][static_cast<std::size_t>(chosen)];
-        }));
-    f.push_back(hex_field("prog_if", &ConfigImage::prog_if));
-    f.push_back(hex_field("latency_timer", &ConfigImage::latency_timer, check_latency));
-    f.push_back(bit_field("multi_function", &ConfigImage::header_type, header_multi_function, true));
-    f.push_back(bit_field("bist_capable", &ConfigImage::bist, bist_capable, true));
-    f.push_back(hex_field("interrupt_line", &ConfigImage::interrupt_line));
-    f.push_back(table_field(
-        "interrupt_pin", 0, [](const ConfigImage& i) -> std::uint32_t { return i.interrupt_pin; },
-        [](const ConfigImage& i) { return pin_name(i.interrupt_pin); },
-        [](ConfigImage& i, std::string_view text) -> posix::Result<int> {
-            // The form's field holds one decimal digit.
-            if (text.size() != 1 || !std::isdigit(static_cast<unsigned char>(text[0]))) {
-                return posix::failure(std::string(check_message::int_pin));
-            }
-            return choose_int_pin(text, i.interrupt_pin);
-        },
-        [](ConfigImage& i, int pin) { i.interrupt_pin = static_cast<std::uint8_t>(pin); }));
-    f.push_back(hex_field("min_grant", &ConfigImage::min_grant));
-    f.push_back(hex_field("max_latency", &ConfigImage::max_latency));
-    f.push_back(table_field(
-        "expansion_rom", 8, [](const ConfigImage& i) { return i.expansion_rom; },
-        [](const ConfigImage& i) { return rom_name(i.expansion_rom); },
-        [](ConfigImage& i, std::string_view text) { return choose_rom_size(text, rom_index(i.expansion_rom)); },
-        [](ConfigImage& i, int chosen) { i.expansion_rom = rom_sizes[static_cast<std::size_t>(chosen)]; }));
-    // The special options: a set bit answers "N".
-    f.push_back(bit_field("bus_master_by_add_on", &ConfigImage::options, option_bus_master_by_add_on, false,
-                          "Bus Master Controlled by Add-on?"));
-    f.push_back(bit_field("rdfifo_enables_bpclk", &ConfigImage::options, option_rdfifo_enables_bpclk, false,
-                          "RDFIFO pin as enable to BPCLK control?"));
-    f.push_back(bit_field("wrfifo_enables_bpclk", &ConfigImage::options, option_wrfifo_enables_bpclk, false,
-                          "WRFIFO pin as enable to BPCLK control?"));
-    for (int n = 0; n < base_address_count; ++n) {
-        const std::string name = "bar" + std::to_string(n);
-        const auto at = static_cast<std::size_t>(n);
-        f.push_back({name,
-                     [=](const ConfigImage& i) {
-                         const BaseAddressView view = view_of(n, i.base_address[at]);
-                         return FieldLine{name, bar_setting(n, view), bar_meaning(n, view)};
-                     },
-                     [=](const ConfigImage& i, Json& j) {
-                         const BaseAddressView view = view_of(n, i.base_address[at]);
-                         Json b = {{"value", i.base_address[at]}, {"setting", bar_setting(n, view)}};
-                         b["type"] = view.type == BaseAddressType::disabled ? "disabled"
-                                     : view.type == BaseAddressType::io     ? "io"
-                                                                            : "memory";
-                         if (view.type != BaseAddressType::disabled) {
-                             b["size"] = view.size_name ? Json(view.size) : Json(nullptr);
-                             b["size_name"] = view.size_name ? Json(trimmed(view.size_name)) : Json(nullptr);
-                             b["width"] = trimmed(width_names[static_cast<std::size_t>(view.width_index)]);
-                         }
-                         if (view.type == BaseAddressType::memory) {
-                             b["below_1mb"] = view.below_1mb;
-                             b["prefetchable"] = view.prefetchable;
-                         }
-                         j[name] = b;
-                     },
-                     [=](ConfigImage& i, std::string_view text) -> Check {
-                         std::uint32_t stored = 0;
-                         if (Check refused = bar_value(n, text, stored)) return refused;
-                         i.base_address[at] = stored;
-                         return std::nullopt;
-                     }});
-    }
-    return f;
-}
-
-const std::vector<Field>& fields() {
-    static const std::vector<Field> all = make_fields();
-    return all;
-}
+std::string bar_name(int n) { return "bar" + std::to_string(n); }
 
 }  // namespace
 
@@ -420,22 +323,25 @@ std::string trimmed(const char* name) {
 
 std::vector<FieldLine> image_lines(const ConfigImage& image) {
     std::vector<FieldLine> lines;
-    for (const Field& f : fields()) lines.push_back(f.line(image));
+    for (const auto& f : register_fields) lines.push_back(field_line(f, image));
+    for (const auto& f : option_fields) lines.push_back(field_line(f, image));
+    for (int n = 0; n < base_address_count; ++n) {
+        const BaseAddressView view = view_of(n, image.base_address[static_cast<std::size_t>(n)]);
+        lines.push_back({bar_name(n), bar_setting(n, view), bar_meaning(n, view)});
+    }
     return lines;
 }
 
 Json image_json(const ConfigImage& image) {
     Json j = Json::object();
-    for (const Field& f : fields()) f.json(image, j);
+    for (const auto& f : register_fields) field_json(f, image, j);
+    for (const auto& f : option_fields) field_json(f, image, j);
+    for (int n = 0; n < base_address_count; ++n) j[bar_name(n)] = bar_json(n, image.base_address[static_cast<std::size_t>(n)]);
     j["options"] = image.options;
     j["header_type"] = image.header_type;
     j["bist"] = image.bist;
     std::string bytes;
-    for (const std::uint8_t b : image_bytes(image)) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02x", static_cast<unsigned>(b));
-        bytes += two;
-    }
+    for (const std::uint8_t b : image_bytes(image)) bytes += hex_digits(b, 2, true);
     j["bytes"] = bytes;
     return j;
 }
@@ -464,30 +370,42 @@ void show_image(std::ostream& out, const ConfigImage& image, const Json& source,
 
 std::vector<std::string> field_names() {
     std::vector<std::string> names;
-    for (const Field& f : fields()) names.push_back(f.name);
+    for (const auto& f : register_fields) names.emplace_back(f.name);
+    for (const auto& f : option_fields) names.emplace_back(f.name);
+    for (int n = 0; n < base_address_count; ++n) names.push_back(bar_name(n));
     return names;
 }
 
 posix::Result<ConfigImage> apply_settings(ConfigImage image, const std::vector<std::string>& settings) {
-    std::map<std::size_t, std::string> by_place;
+    const std::vector<std::string> names = field_names();
+    Given given;
     for (const std::string& s : settings) {
         const std::size_t eq = s.find('=');
         if (eq == std::string::npos) return posix::failure("\"" + s + "\" is not NAME=VALUE");
         const std::string name = lower(s.substr(0, eq));
-        const auto found = std::find_if(fields().begin(), fields().end(), [&](const Field& f) { return f.name == name; });
-        if (found == fields().end()) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
             std::string known;
-            for (const Field& f : fields()) known += " " + f.name;
+            for (const std::string& n : names) known += " " + n;
             return posix::failure("no field \"" + s.substr(0, eq) + "\"; the fields are:" + known);
         }
-        const auto place = static_cast<std::size_t>(found - fields().begin());
-        if (by_place.count(place)) return posix::failure(name + ": given twice");
-        by_place[place] = s.substr(eq + 1);
+        if (given.count(name)) return posix::failure(name + ": given twice");
+        given[name] = s.substr(eq + 1);
     }
-    for (const auto& [place, value] : by_place) {
-        const Field& f = fields()[place];
-        if (value.empty()) return posix::failure(f.name + ": no value");
-        if (Check refused = f.set(image, value)) return posix::failure(f.name + ": " + *refused);
+    // In the forms' order whatever the order given, so that a base class
+    // goes in before the sub-class checked against it.
+    if (Check refused = set_fields(register_fields, other_register_entry(image), given, image)) {
+        return posix::failure(*refused);
+    }
+    if (Check refused = set_fields(option_fields, special_option_entry(image.options), given, image)) {
+        return posix::failure(*refused);
+    }
+    for (int n = 0; n < base_address_count; ++n) {
+        const auto found = given.find(bar_name(n));
+        if (found == given.end()) continue;
+        if (found->second.empty()) return posix::failure(found->first + ": no value");
+        std::uint32_t stored = 0;
+        if (Check refused = bar_value(n, found->second, stored)) return posix::failure(found->first + ": " + *refused);
+        image.base_address[static_cast<std::size_t>(n)] = stored;
     }
     return image;
 }

@@ -97,9 +97,10 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& out, std::ostr
     set->add_option("FILE", file, "Image file")->required();
     set->add_option("NAME=VALUE", settings,
                     "Fields: " + field_list() +
-                        ". Hexadecimal values as the forms take them; Y or N answers; base addresses as "
-                        "memory:SIZE[:below1mb][:prefetch][:8|16|32], io:SIZE[:8|16|32] or disabled, SIZE in "
-                        "bytes with K, M or G")
+                        ". Hexadecimal values as the forms take them, every digit of the field given; Y or N "
+                        "answers; base addresses as memory:SIZE[:below1mb][:prefetch][:8|16|32], "
+                        "io:SIZE[:8|16|32] or disabled, SIZE in bytes with K, M or G, or 0x and the size mask as "
+                        "the form takes it")
         ->required();
     set->callback([&] { command = [&] { return image_set(s, file, settings); }; });
 

@@ -4,6 +4,7 @@
 // where the pick lists stop.
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace builder::core {
 
@@ -52,6 +53,8 @@ inline constexpr NameList<2> mem_location_names = {"Locate Anywhere in Memory", 
 inline constexpr int width_count = 4;
 inline constexpr std::array<std::uint32_t, width_count> width_codes = {3, 2, 1, 0};
 inline constexpr NameList<width_count> width_names = {"32-bits", "16-bits", "8-bits ", "Disable", nullptr};
+// The width in bits; 0 for no pass-through.
+inline constexpr std::array<int, width_count> width_bits = {32, 16, 8, 0};
 
 // Expansion ROM sizes: bits 31-11 the size mask, bit 0 the enable.
 inline constexpr int rom_size_count = 7;
@@ -109,6 +112,20 @@ inline constexpr std::array<NameList<subclass_places>, class_count> subclass_nam
      "Other Bridge Type            "},
     {"Not Applicable                "},
 }};
+
+// The entry whose value equals a code or value, or nothing when no entry
+// does; the first of equal entries. What the editors' lookups below fall
+// back from, and what tells a value in no table from the first entry.
+std::optional<int> find_class(std::uint8_t code);
+std::optional<int> find_subclass(int class_idx, std::uint8_t code);
+std::optional<int> find_rom_size(std::uint32_t value);
+std::optional<int> find_mem_size(std::uint32_t value);
+std::optional<int> find_io_size(std::uint32_t value);
+
+// The number of bytes of the region a size mask of either table gives: the
+// lowest of bits 29-2 set, 1 GB when none is (the I/O masks' bits 1-0 are
+// the 4- and 8-byte regions' own and not part of the size).
+std::uint64_t region_size(std::uint32_t mask);
 
 // Lookups for the editors. Each gives an index into its table, and 0 when
 // nothing matches, so that a loaded image with a value outside the tables

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "builder/core/checks/field_checks.h"
+#include "builder/core/fields/field_checks.h"
 #include "builder/core/image/value_tables.h"
 
 using namespace builder::core;
@@ -27,11 +27,21 @@ std::optional<std::string> refused_with(std::string_view message) {
 }
 
 Check subclass_under(int class_idx) {
-    return [class_idx](std::string_view text) { return check_subclass(text, class_idx); };
+    return [class_idx](std::string_view text) { return refusal_of(choose_subclass(text, class_idx, 0)); };
 }
 
 Check pin_from(int pin_value) {
-    return [pin_value](std::string_view text) { return check_int_pin(text, pin_value); };
+    return [pin_value](std::string_view text) { return refusal_of(choose_int_pin(text, pin_value)); };
+}
+
+template <posix::Result<int> (*choose)(std::string_view, int)>
+std::optional<std::string> choice_check(std::string_view text) {
+    return refusal_of(choose(text, 0));
+}
+
+template <posix::Result<int> (*choose)(std::string_view)>
+std::optional<std::string> digit_check(std::string_view text) {
+    return refusal_of(choose(text));
 }
 
 }  // namespace
@@ -41,12 +51,12 @@ TEST(FieldChecks, TextsAndAnswers) {
     const Check yes_no = check_yes_no;
     const Check vendor = check_vendor_id;
     const Check latency = check_latency;
-    const Check klass = check_class;
-    const Check rom = check_rom_size;
-    const Check location = check_mem_location;
-    const Check mem_size = check_mem_size;
-    const Check io_size = check_io_size;
-    const Check width = check_width;
+    const Check klass = choice_check<choose_class>;
+    const Check rom = choice_check<choose_rom_size>;
+    const Check location = digit_check<choose_mem_location>;
+    const Check mem_size = choice_check<choose_mem_size>;
+    const Check io_size = choice_check<choose_io_size>;
+    const Check width = digit_check<choose_width>;
     const CheckCase cases[] = {
         {"vendor", vendor, "FFFF", m::vendor_id},
         {"vendor", vendor, "ffff", m::vendor_id},

@@ -63,6 +63,7 @@ TEST(SizeTables, NamesAndMasksFollowTheSize) {
             const std::uint32_t io_bit = (t.type_bits == 0x3 && size <= 8) ? 1 : 0;
             const auto ones = static_cast<std::uint32_t>(0x3FFFFFFFu & ~(size - 1) & ~std::uint64_t{t.type_bits});
             EXPECT_EQ(t.masks[i], ones | io_bit) << t.what << " " << i;
+            EXPECT_EQ(region_size(t.masks[i]), size) << t.what << " " << i;
         }
     }
     EXPECT_EQ(mem_size_masks[1], 0x3FFFFFE0u);
@@ -115,6 +116,11 @@ TEST(SizeLookups, EdgeCases) {
             << (c.io ? "I/O " : "memory ") << std::hex << c.value;
     }
     EXPECT_STREQ(io_size_names[io_size_index(0xFFFFFFF9)], "8 bytes   ");
+    // What the lookups fall back from tells a size in no table apart.
+    EXPECT_EQ(find_mem_size(0x3FFF0F00), std::nullopt);
+    EXPECT_EQ(find_mem_size(0x3FFFFFF8), 0);
+    EXPECT_EQ(find_io_size(0x3FFF0F01), std::nullopt);
+    EXPECT_EQ(find_io_size(0xFFFFFFC1), 4);
 }
 
 TEST(Widths, IndexAndCodeAreMirrored) {
@@ -189,6 +195,11 @@ TEST(SubClasses, LookupWithinItsBaseClass) {
         EXPECT_EQ(subclass_index(class_index(c.base_class), c.code), c.index)
             << std::hex << int(c.base_class) << " " << int(c.code);
     }
+    // Only a class's own codes are found: the 00h after its last is none.
+    EXPECT_EQ(find_subclass(class_index(0x00), 0x80), std::nullopt);
+    EXPECT_EQ(find_subclass(class_index(0x01), 0x80), 4);
+    EXPECT_EQ(find_class(0x07), std::nullopt);
+    EXPECT_EQ(find_rom_size(0xFFFFF800), std::nullopt);
     EXPECT_EQ(subclass_index(-1, 0x01), 0);
     EXPECT_EQ(subclass_index(class_count, 0x01), 0);
     EXPECT_EQ(subclass_count(class_count), 0);

@@ -4,7 +4,7 @@
 // field_callbacks), form_key_handler, then form_run.
 //
 // A field has one input position per mask position (the mask characters
-// are listed in kit/forms/input_mask.h). Tab, Down and Enter go to the next
+// are listed in input_mask/input_mask.h). Tab, Down and Enter go to the next
 // field, Shift-Tab and Up to the previous one (both going round); Enter on
 // the last field or Ctrl-Enter accepts the form; Esc abandons it. Home,
 // End, Left, Right, Backspace and Delete edit within a field; a printable

@@ -135,6 +135,13 @@ TEST_F(ImageCommands, ValuesInNoTableAreShownAsSuch) {
     const auto j = nlohmann::json::parse(run({"image", "show", "--json", file}).out)["image"];
     EXPECT_TRUE(j["base_class"]["name"].is_null());
     EXPECT_TRUE(j["bar1"]["size"].is_null());
+    // Setting one field leaves the others as they are, though the form,
+    // accepted, would put the table's first entries in their place.
+    ASSERT_EQ(run({"image", "set", file, "device_id=1234", "prog_if=05"}).status, 0);
+    ConfigImage expected = image;
+    expected.device_id = 0x1234;
+    expected.prog_if = 0x05;
+    EXPECT_EQ(image_bytes(image_in(file)), image_bytes(expected));
 }
 
 TEST_F(ImageCommands, SetRefusesWhatTheFormsRefuseAndTouchesNothing) {
@@ -165,6 +172,10 @@ TEST_F(ImageCommands, SetRefusesWhatTheFormsRefuseAndTouchesNothing) {
         {"bar0=memory:128", "bar0: bar0 holds the operation registers and is always 64 bytes"},
         {"bar0=io:64:32", "bar0: bar0 has no pass-through width"},
         {"device_id=12345", "device_id: more than 4 hexadecimal digits"},
+        {"vendor_id=12", "vendor_id: fewer than 4 hexadecimal digits"},  // as the form's mask
+        {"interrupt_pin=+", "interrupt_pin: Invalid Interrupt Pin"},      // holds no pin
+        {"bar1=memory:0x3FFFFFF8", "bar1: Invalid Memory Base Address"},
+        {"bar0=memory:0x3FFFFF80", "bar0: bar0 holds the operation registers and is always 64 bytes"},
         {"revision_id=G1", "revision_id: Not a hexadecimal value"},
         {"prog_if=", "prog_if: no value"},
         {"colour=7", "no field \"colour\""},
@@ -207,6 +218,9 @@ TEST_F(ImageCommands, SetStoresAsTheFormsStoreInTheFilesOwnFormat) {
         {{"bar3=memory:1M:32", "bar4=io:4"},
          [](ConfigImage& i) { i.base_address[3] = 0xFFF00000, i.base_address[4] = 0x3FFFFFFD; }},
         {{"bar1=io:1K:16", "bar2=disabled"}, [](ConfigImage& i) { i.base_address[1] = 0xBFFFFC01; }},
+        // The size mask as the form takes it.
+        {{"bar2=memory:0x3fffffe0:16", "bar0=io:0x3FFFFFC0"},
+         [](ConfigImage& i) { i.base_address[2] = 0xBFFFFFE0, i.base_address[0] = 0x4B4CFFC1; }},
         {{"interrupt_pin=0", "expansion_rom=00000000"}, [](ConfigImage& i) { i.interrupt_pin = 0; }},
     };
     for (const auto& c : cases) {

@@ -1,4 +1,4 @@
-#include "builder/core/checks/field_checks.h"
+#include "builder/core/fields/field_checks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,10 +13,7 @@ constexpr int widest_hex = 8;
 
 posix::Failure refusal(std::string_view message) { return posix::failure(std::string(message)); }
 
-std::optional<std::string> message_of(const posix::Result<int>& result) {
-    if (result) return std::nullopt;
-    return result.error();
-}
+bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -96,7 +93,10 @@ std::optional<long> scan_decimal(std::string_view text) {
 
 std::optional<std::uint32_t> scan_hex(std::string_view text) { return read_hex(text).value; }
 
-bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+std::optional<std::string> refusal_of(const posix::Result<int>& choice) {
+    if (choice) return std::nullopt;
+    return choice.error();
+}
 
 std::optional<std::string> check_vendor_id(std::string_view text) {
     return refuse_value_if(
@@ -120,17 +120,11 @@ posix::Result<int> choose_class(std::string_view text, int current) {
     return choose_from(text, class_codes, current, check_message::base_class);
 }
 
-std::optional<std::string> check_class(std::string_view text) { return message_of(choose_class(text, 0)); }
-
 posix::Result<int> choose_subclass(std::string_view text, int class_idx, int current) {
     if (class_idx < 0 || class_idx >= class_count) return refusal(check_message::subclass);
     // Places after a class's last code hold 00h; they never match ahead of
     // the class's own 00h, which is always its first place.
     return choose_from(text, subclass_codes[static_cast<std::size_t>(class_idx)], current, check_message::subclass);
-}
-
-std::optional<std::string> check_subclass(std::string_view text, int class_idx) {
-    return message_of(choose_subclass(text, class_idx, 0));
 }
 
 posix::Result<int> choose_int_pin(std::string_view text, int pin_value) {
@@ -139,15 +133,9 @@ posix::Result<int> choose_int_pin(std::string_view text, int pin_value) {
     return static_cast<int>(pin);
 }
 
-std::optional<std::string> check_int_pin(std::string_view text, int pin_value) {
-    return message_of(choose_int_pin(text, pin_value));
-}
-
 posix::Result<int> choose_rom_size(std::string_view text, int current) {
     return choose_from(text, rom_sizes, current, check_message::rom_size);
 }
-
-std::optional<std::string> check_rom_size(std::string_view text) { return message_of(choose_rom_size(text, 0)); }
 
 posix::Result<int> choose_mem_location(std::string_view text) {
     const char c = first_character(text);
@@ -155,26 +143,18 @@ posix::Result<int> choose_mem_location(std::string_view text) {
     return c - '0';
 }
 
-std::optional<std::string> check_mem_location(std::string_view text) { return message_of(choose_mem_location(text)); }
-
 posix::Result<int> choose_mem_size(std::string_view text, int current) {
     return choose_from(text, mem_size_masks, current, check_message::mem_size);
 }
 
-std::optional<std::string> check_mem_size(std::string_view text) { return message_of(choose_mem_size(text, 0)); }
-
 posix::Result<int> choose_io_size(std::string_view text, int current) {
     return choose_from(text, io_size_masks, current, check_message::io_size);
 }
-
-std::optional<std::string> check_io_size(std::string_view text) { return message_of(choose_io_size(text, 0)); }
 
 posix::Result<int> choose_width(std::string_view text) {
     const char c = first_character(text);
     if (c < '0' || c > '3') return refusal(check_message::width);
     return c - '0';
 }
-
-std::optional<std::string> check_width(std::string_view text) { return message_of(choose_width(text)); }
 
 }  // namespace builder::core

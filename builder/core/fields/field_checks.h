@@ -4,7 +4,8 @@
 // the message that refuses the text, or nothing when the text is accepted;
 // the forms show the message in an error box, the command line prints it.
 // A `choose_*` function gives what an accepted text selects (an index into
-// the field's value table, or the value itself), or the same message.
+// the field's value table, or the value itself), or the message. The field
+// tables beside this file put them to their fields.
 //
 // Hexadecimal fields are read as they are typed into a form: blanks, one to
 // eight hexadecimal digits in either case, blanks. A text that is all blank
@@ -39,8 +40,8 @@ inline constexpr std::string_view not_hexadecimal = "Not a hexadecimal value";
 // The value of a hexadecimal text; nothing for one that is all blank or is
 // not blanks around one to eight hexadecimal digits.
 std::optional<std::uint32_t> scan_hex(std::string_view text);
-// Whether a text is empty or all blanks.
-bool is_blank(std::string_view text);
+// The message of a choice that refused its text, as a check gives it.
+std::optional<std::string> refusal_of(const posix::Result<int>& choice);
 
 // Refused: FFFFh, in either case.
 std::optional<std::string> check_vendor_id(std::string_view text);
@@ -54,12 +55,10 @@ bool is_yes(std::string_view text);
 
 // The index into class_codes of the code typed; `current` for a blank text.
 posix::Result<int> choose_class(std::string_view text, int current);
-std::optional<std::string> check_class(std::string_view text);
 
 // The place of the code typed among the sub-class codes of the base class
 // at `class_idx` (the first match); `current` for a blank text.
 posix::Result<int> choose_subclass(std::string_view text, int class_idx, int current);
-std::optional<std::string> check_subclass(std::string_view text, int class_idx);
 
 // The interrupt pin after the text: a decimal number read from the text
 // replaces `pin_value`, a text that holds none (blank, a lone sign or a
@@ -67,28 +66,22 @@ std::optional<std::string> check_subclass(std::string_view text, int class_idx);
 // loaded from an image out of range is refused until one from 0 to 4 is
 // typed.
 posix::Result<int> choose_int_pin(std::string_view text, int pin_value);
-std::optional<std::string> check_int_pin(std::string_view text, int pin_value);
 
 // The index into rom_sizes of the value typed; `current` for a blank text.
 posix::Result<int> choose_rom_size(std::string_view text, int current);
-std::optional<std::string> check_rom_size(std::string_view text);
 
 // 0 or 1 from the first character of the text.
 posix::Result<int> choose_mem_location(std::string_view text);
-std::optional<std::string> check_mem_location(std::string_view text);
 
 // The index into mem_size_masks of the mask typed; `current` for a blank
 // text.
 posix::Result<int> choose_mem_size(std::string_view text, int current);
-std::optional<std::string> check_mem_size(std::string_view text);
 
 // The index into io_size_masks of the mask typed; `current` for a blank
 // text.
 posix::Result<int> choose_io_size(std::string_view text, int current);
-std::optional<std::string> check_io_size(std::string_view text);
 
 // The pass-through width index, 0 to 3, from the first character.
 posix::Result<int> choose_width(std::string_view text);
-std::optional<std::string> check_width(std::string_view text);
 
 }  // namespace builder::core

@@ -1,8 +1,8 @@
-#include "kit/forms/input_mask.h"
+#include "input_mask/input_mask.h"
 
 #include <cctype>
 
-namespace kit {
+namespace input_mask {
 
 namespace {
 
@@ -65,4 +65,13 @@ bool mask_accepts(const MaskPosition& position, char ch) {
     return false;
 }
 
-}  // namespace kit
+std::optional<std::size_t> first_mismatch(const InputMask& mask, std::string_view text) {
+    if (text.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
+    if (text.size() > mask.size()) return mask.size();
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+        if (!mask_accepts(mask[i], i < text.size() ? text[i] : ' ')) return i;
+    }
+    return std::nullopt;
+}
+
+}  // namespace input_mask
