@@ -12,8 +12,10 @@
 #include "machine/machine.h"
 #include "screen/program_exit.h"
 #include "screen/terminal_display.h"
+#include "posix/file_size_signal.h"
 
 int main(int argc, char** argv) {
+    posix::ignore_file_size_signal();
     // A wrong command line is told on the plain terminal, before the
     // terminal is taken over.
     if (!builder::read_switches(argc, argv)) {

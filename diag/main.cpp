@@ -9,8 +9,10 @@
 #include "machine/machine.h"
 #include "screen/program_exit.h"
 #include "screen/terminal_display.h"
+#include "posix/file_size_signal.h"
 
 int main() {
+    posix::ignore_file_size_signal();
     auto opened = machine::open_machine();
     if (!opened) {
         std::fprintf(stderr, "pcidiag: %s\n", opened.error().c_str());

@@ -6,7 +6,7 @@
 namespace posix {
 
 Seam& seam() {
-    static Seam live{::write, ::rename, ::unlink};
+    static Seam live{::write, ::rename, ::unlink, ::link, ::fsync};
     return live;
 }
 

@@ -101,7 +101,7 @@ TEST_F(ReplaceFile, FailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"X.HEX"});
 }
 
-TEST_F(ReplaceFile, FailedRenameAfterTheBackupLeavesBothFiles) {
+TEST_F(ReplaceFile, FailedRenameLeavesTheOldFileAtItsNameAndTheNewBesideIt) {
     std::ofstream(at("X.HEX")) << "old";
     posix::Seam seam = posix::seam();
     // The backup's rename goes through; the one into place fails.
@@ -116,9 +116,118 @@ TEST_F(ReplaceFile, FailedRenameAfterTheBackupLeavesBothFiles) {
     const auto failed = posix::replace_file(at("X.HEX"), "new", posix::Backup::keep_one);
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->step, posix::ReplaceStep::rename);
+    EXPECT_EQ(slurp(at("X.HEX")), "old");
     EXPECT_EQ(slurp(at("X.BAK")), "old");
     EXPECT_EQ(slurp(failed->temporary), "new");
-    EXPECT_FALSE(fs::exists(at("X.HEX")));
+}
+
+// A program killed at a system call: the call is made or not, and nothing
+// after it runs. Thrown from the seam, so that the test goes on to look at
+// what the files hold.
+struct Killed {};
+int calls_left = 0;
+bool kill_after_the_call = false;
+
+template <typename Call>
+auto dying(Call call) {
+    if (calls_left-- == 0 && !kill_after_the_call) throw Killed{};
+    auto result = call();
+    if (calls_left == -1 && kill_after_the_call) throw Killed{};
+    return result;
+}
+
+posix::Seam killing_seam() {
+    posix::Seam s = posix::seam();
+    s.write = [](int fd, const void* d, std::size_t n) { return dying([&] { return ::write(fd, d, n); }); };
+    s.rename = [](const char* a, const char* b) { return dying([&] { return ::rename(a, b); }); };
+    s.unlink = [](const char* p) { return dying([&] { return ::unlink(p); }); };
+    s.link = [](const char* a, const char* b) { return dying([&] { return ::link(a, b); }); };
+    s.fsync = [](int fd) { return dying([&] { return ::fsync(fd); }); };
+    return s;
+}
+
+TEST_F(ReplaceFile, AKillAtAnyStepLeavesTheOldOrTheNewFileAndTheirBackups) {
+    for (const bool after : {false, true}) {
+        bool finished = false;
+        for (int step = 0; !finished; ++step) {
+            SCOPED_TRACE(std::string(after ? "killed after call " : "killed before call ") + std::to_string(step));
+            ASSERT_LT(step, 50);
+            test_support::TempFolder here;
+            const fs::path name = here.path() / "X.HEX";
+            std::ofstream(name) << "old";
+            std::ofstream(here.path() / "X.BAK") << "older";
+            calls_left = step;
+            kill_after_the_call = after;
+            try {
+                posix::ScopedSeam scoped(killing_seam());
+                finished = !posix::replace_file(name, "new", posix::Backup::keep_one);
+            } catch (const Killed&) {
+            }
+            const std::string now = slurp(name);
+            const std::string backup = slurp(here.path() / "X.BAK");
+            EXPECT_TRUE(now == "old" || now == "new") << now;
+            EXPECT_TRUE(backup == "older" || backup == "old") << backup;
+            // The new file only ever takes the name with the old one saved.
+            if (now == "new") {
+                EXPECT_EQ(backup, "old");
+            }
+            if (finished) {
+                EXPECT_EQ(names_in(here.path()), (std::vector<std::string>{"X.BAK", "X.HEX"}));
+            }
+        }
+    }
+}
+
+TEST_F(ReplaceFile, AFileNamedAsItsOwnBackupIsReplacedWithoutOne) {
+    for (const char* name : {"x.BAK", "y.bak", "z.Bak"}) {
+        SCOPED_TRACE(name);
+        test_support::TempFolder here;
+        std::ofstream(here.path() / name) << "old";
+        posix::ReplaceOptions options;
+        options.backup = posix::Backup::keep_one;
+        const auto outcome =
+            posix::replace_resolved(here.path() / name, [](int fd) { return posix::write_all(fd, "new"); }, options);
+        ASSERT_FALSE(outcome.failure) << outcome.failure->message;
+        EXPECT_EQ(outcome.done.backup, posix::BackupKept::own_backup_name);
+        EXPECT_EQ(slurp(here.path() / name), "new");
+        EXPECT_EQ(names_in(here.path()), std::vector<std::string>{name});
+    }
+}
+
+TEST_F(ReplaceFile, WithoutHardLinksTheBackupIsACopy) {
+    std::ofstream(at("X.HEX")) << "old";
+    posix::Seam seam = posix::seam();
+    seam.link = [](const char*, const char*) -> int {
+        errno = EPERM;
+        return -1;
+    };
+    posix::ScopedSeam scoped(seam);
+    EXPECT_FALSE(posix::replace_file(at("X.HEX"), "new", posix::Backup::keep_one));
+    EXPECT_EQ(slurp(at("X.HEX")), "new");
+    EXPECT_EQ(slurp(at("X.BAK")), "old");
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"X.BAK", "X.HEX"}));
+}
+
+TEST_F(ReplaceFile, ABackupThatCannotBeMadeStopsOrIsSkippedAsAsked) {
+    std::ofstream(at("X.HEX")) << "old";
+    fs::create_directory(at("X.BAK"));
+    posix::ReplaceOptions options;
+    const auto write_new = [](int fd) { return posix::write_all(fd, "new"); };
+    options.backup = posix::Backup::keep_one;
+    const auto stopped = posix::replace_resolved(at("X.HEX"), write_new, options);
+    ASSERT_TRUE(stopped.failure);
+    EXPECT_EQ(stopped.failure->step, posix::ReplaceStep::backup);
+    EXPECT_EQ(slurp(at("X.HEX")), "old");
+    EXPECT_EQ(slurp(stopped.failure->temporary), "new");
+    fs::remove(stopped.failure->temporary);
+
+    options.backup = posix::Backup::keep_one_if_possible;
+    const auto went_on = posix::replace_resolved(at("X.HEX"), write_new, options);
+    ASSERT_FALSE(went_on.failure);
+    EXPECT_EQ(went_on.done.backup, posix::BackupKept::not_made);
+    EXPECT_EQ(went_on.done.backup_problem, at("X.BAK").string() + ": is a directory");
+    EXPECT_EQ(slurp(at("X.HEX")), "new");
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"X.BAK", "X.HEX"}));
 }
 
 TEST_F(ReplaceFile, TemporaryNamesFollowTheCallersSchemeAndSkipTakenOnes) {
@@ -140,12 +249,11 @@ TEST_F(ReplaceFile, BackupNameReplacesOrAddsTheExtension) {
     EXPECT_EQ(posix::backup_name("/a/b.d/noext"), fs::path("/a/b.d/noext.BAK"));
 }
 
-TEST_F(ReplaceFile, BackupOfAMissingFileKeepsTheOlderBackup) {
+TEST_F(ReplaceFile, ANewNameLeavesAnOlderBackupAlone) {
     std::ofstream(at("X.BAK")) << "only copy";
-    const auto r = posix::backup_file(at("X.HEX"));
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), at("X.HEX").string() + ": No such file or directory");
+    EXPECT_FALSE(posix::replace_file(at("X.HEX"), "new", posix::Backup::keep_one));
     EXPECT_EQ(slurp(at("X.BAK")), "only copy");
+    EXPECT_EQ(slurp(at("X.HEX")), "new");
 }
 
 }  // namespace
