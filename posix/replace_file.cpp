@@ -219,6 +219,7 @@ ReplaceOutcome replace_resolved(const fs::path& target, const ContentWriter& wri
             return fail(ReplaceStep::backup, kept.error(), temporary_path);
         } else {
             outcome.done.backup = BackupKept::not_made;
+            outcome.done.backup_path = backup_name(target);
             outcome.done.backup_problem = kept.error();
         }
     }

@@ -70,7 +70,7 @@ struct ReplaceFailure {
 struct Replaced {
     std::filesystem::path target;       // the file really replaced
     BackupKept backup = BackupKept::not_asked;
-    std::filesystem::path backup_path;  // kept: where the old file is now
+    std::filesystem::path backup_path;  // kept: where the old file is now; not_made: where it was to go
     std::string backup_problem;         // not_made: why
 };
 

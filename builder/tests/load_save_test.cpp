@@ -165,7 +165,9 @@ TEST_F(LoadSave, SaveFailuresSayWhatFailed) {
         EXPECT_FALSE(screen_has(display.last(), "Saved"));
     }
     EXPECT_FALSE(fs::exists(folder.path() / "missing"));
-    EXPECT_EQ(read_file(folder.path() / "X.BAK"), "previous");
+    // The old file stays at its name: the new one never took it.
+    EXPECT_EQ(read_file(folder.path() / "X.HEX"), "previous");
+    EXPECT_FALSE(fs::exists(folder.path() / "X.BAK"));
 }
 
 TEST_F(LoadSave, AFileFromADeepDirectoryIsSavedBackToItself) {

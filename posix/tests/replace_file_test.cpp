@@ -12,6 +12,7 @@
 
 #include "posix/seam.h"
 #include "posix/whole_io.h"
+#include "testing/killing_seam.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -121,31 +122,6 @@ TEST_F(ReplaceFile, FailedRenameLeavesTheOldFileAtItsNameAndTheNewBesideIt) {
     EXPECT_EQ(slurp(failed->temporary), "new");
 }
 
-// A program killed at a system call: the call is made or not, and nothing
-// after it runs. Thrown from the seam, so that the test goes on to look at
-// what the files hold.
-struct Killed {};
-int calls_left = 0;
-bool kill_after_the_call = false;
-
-template <typename Call>
-auto dying(Call call) {
-    if (calls_left-- == 0 && !kill_after_the_call) throw Killed{};
-    auto result = call();
-    if (calls_left == -1 && kill_after_the_call) throw Killed{};
-    return result;
-}
-
-posix::Seam killing_seam() {
-    posix::Seam s = posix::seam();
-    s.write = [](int fd, const void* d, std::size_t n) { return dying([&] { return ::write(fd, d, n); }); };
-    s.rename = [](const char* a, const char* b) { return dying([&] { return ::rename(a, b); }); };
-    s.unlink = [](const char* p) { return dying([&] { return ::unlink(p); }); };
-    s.link = [](const char* a, const char* b) { return dying([&] { return ::link(a, b); }); };
-    s.fsync = [](int fd) { return dying([&] { return ::fsync(fd); }); };
-    return s;
-}
-
 TEST_F(ReplaceFile, AKillAtAnyStepLeavesTheOldOrTheNewFileAndTheirBackups) {
     for (const bool after : {false, true}) {
         bool finished = false;
@@ -156,12 +132,10 @@ TEST_F(ReplaceFile, AKillAtAnyStepLeavesTheOldOrTheNewFileAndTheirBackups) {
             const fs::path name = here.path() / "X.HEX";
             std::ofstream(name) << "old";
             std::ofstream(here.path() / "X.BAK") << "older";
-            calls_left = step;
-            kill_after_the_call = after;
             try {
-                posix::ScopedSeam scoped(killing_seam());
+                const test_support::KillAt kill(step, after);
                 finished = !posix::replace_file(name, "new", posix::Backup::keep_one);
-            } catch (const Killed&) {
+            } catch (const test_support::Killed&) {
             }
             const std::string now = slurp(name);
             const std::string backup = slurp(here.path() / "X.BAK");

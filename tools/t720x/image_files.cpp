@@ -101,8 +101,14 @@ std::string backup_note(const posix::Replaced& replaced) {
         case posix::BackupKept::kept: return "; the previous file is now " + replaced.backup_path.string();
         case posix::BackupKept::own_backup_name:
             return "; no backup kept: the file is its own backup name";
-        case posix::BackupKept::not_made:
-            return "; no backup kept (" + replaced.backup_problem + "), so the previous file is replaced";
+        case posix::BackupKept::not_made: {
+            // The reason without the backup's name, which the note gives.
+            std::string reason = replaced.backup_problem;
+            const std::string prefix = replaced.backup_path.string() + ": ";
+            if (reason.starts_with(prefix)) reason.erase(0, prefix.size());
+            return "; the previous file could not be kept as " + replaced.backup_path.string() + " (" + reason +
+                   ") and is replaced";
+        }
         case posix::BackupKept::not_asked:
         case posix::BackupKept::no_old_file: break;
     }
