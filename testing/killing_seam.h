@@ -6,7 +6,10 @@
 // exception passes; none of them puts a file back.
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <string>
 
 #include "posix/seam.h"
 
@@ -52,5 +55,30 @@ private:
 
     posix::ScopedSeam scoped_;
 };
+
+// Kills a write at each of its system calls in turn, before the call and
+// then after it, until one run gets through. `round(killed)` is called once
+// for every kill: it makes the files, calls `killed(write)` (which runs
+// `write` under the kill and says whether it got to its end) and looks at
+// what the files hold.
+template <typename Round>
+void kill_at_every_step(const Round& round, int most_steps = 10000) {
+    for (const bool after : {false, true}) {
+        bool finished = false;
+        for (int step = 0; !finished; ++step) {
+            SCOPED_TRACE(std::string(after ? "killed after call " : "killed before call ") + std::to_string(step));
+            ASSERT_LT(step, most_steps);
+            const auto killed = [&](const auto& write) {
+                try {
+                    const KillAt kill(step, after);
+                    finished = write();
+                } catch (const Killed&) {
+                }
+                return finished;
+            };
+            round(killed);
+        }
+    }
+}
 
 }  // namespace test_support

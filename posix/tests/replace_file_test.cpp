@@ -123,33 +123,24 @@ TEST_F(ReplaceFile, FailedRenameLeavesTheOldFileAtItsNameAndTheNewBesideIt) {
 }
 
 TEST_F(ReplaceFile, AKillAtAnyStepLeavesTheOldOrTheNewFileAndTheirBackups) {
-    for (const bool after : {false, true}) {
-        bool finished = false;
-        for (int step = 0; !finished; ++step) {
-            SCOPED_TRACE(std::string(after ? "killed after call " : "killed before call ") + std::to_string(step));
-            ASSERT_LT(step, 50);
-            test_support::TempFolder here;
-            const fs::path name = here.path() / "X.HEX";
-            std::ofstream(name) << "old";
-            std::ofstream(here.path() / "X.BAK") << "older";
-            try {
-                const test_support::KillAt kill(step, after);
-                finished = !posix::replace_file(name, "new", posix::Backup::keep_one);
-            } catch (const test_support::Killed&) {
-            }
-            const std::string now = slurp(name);
-            const std::string backup = slurp(here.path() / "X.BAK");
-            EXPECT_TRUE(now == "old" || now == "new") << now;
-            EXPECT_TRUE(backup == "older" || backup == "old") << backup;
-            // The new file only ever takes the name with the old one saved.
-            if (now == "new") {
-                EXPECT_EQ(backup, "old");
-            }
-            if (finished) {
-                EXPECT_EQ(names_in(here.path()), (std::vector<std::string>{"X.BAK", "X.HEX"}));
-            }
+    test_support::kill_at_every_step([](const auto& killed) {
+        test_support::TempFolder here;
+        const fs::path name = here.path() / "X.HEX";
+        std::ofstream(name) << "old";
+        std::ofstream(here.path() / "X.BAK") << "older";
+        const bool finished = killed([&] { return !posix::replace_file(name, "new", posix::Backup::keep_one); });
+        const std::string now = slurp(name);
+        const std::string backup = slurp(here.path() / "X.BAK");
+        EXPECT_TRUE(now == "old" || now == "new") << now;
+        EXPECT_TRUE(backup == "older" || backup == "old") << backup;
+        // The new file only ever takes the name with the old one saved.
+        if (now == "new") {
+            EXPECT_EQ(backup, "old");
         }
-    }
+        if (finished) {
+            EXPECT_EQ(names_in(here.path()), (std::vector<std::string>{"X.BAK", "X.HEX"}));
+        }
+    });
 }
 
 TEST_F(ReplaceFile, AFileNamedAsItsOwnBackupIsReplacedWithoutOne) {

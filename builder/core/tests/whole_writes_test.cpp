@@ -26,26 +26,17 @@ Bytes with_default_image(Bytes content) {
     return content;
 }
 
-// Runs `write` killed before, then after, each of its system calls in turn,
-// until it runs to its end; after each run `check` looks at the folder.
+// A write of X.HEX, killed at every step, over "older" as X.BAK; `check`
+// gets what X.HEX and X.BAK hold after each kill.
 template <typename Write, typename Check>
 void kill_at_every_step(const std::string& old_text, const Write& write, const Check& check) {
-    for (const bool after : {false, true}) {
-        bool finished = false;
-        for (int step = 0; !finished; ++step) {
-            SCOPED_TRACE(std::string(after ? "killed after call " : "killed before call ") + std::to_string(step));
-            ASSERT_LT(step, 5000);
-            test_support::TempFolder here;
-            write_file(here.path() / "X.HEX", old_text);
-            write_file(here.path() / "X.BAK", "older");
-            try {
-                const test_support::KillAt kill(step, after);
-                finished = write(here.path() / "X.HEX");
-            } catch (const test_support::Killed&) {
-            }
-            check(read_file(here.path() / "X.HEX"), read_file(here.path() / "X.BAK"));
-        }
-    }
+    test_support::kill_at_every_step([&](const auto& killed) {
+        test_support::TempFolder here;
+        write_file(here.path() / "X.HEX", old_text);
+        write_file(here.path() / "X.BAK", "older");
+        killed([&] { return write(here.path() / "X.HEX"); });
+        check(read_file(here.path() / "X.HEX"), read_file(here.path() / "X.BAK"));
+    });
 }
 
 TEST(WholeWrites, ASaveKilledAtAnyStepLeavesTheOldOrTheNewFile) {

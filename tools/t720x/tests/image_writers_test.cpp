@@ -81,25 +81,16 @@ TEST(ImageWriters, AnImageSetKilledAtAnyStepLeavesTheOldOrTheNewFile) {
     ASSERT_EQ(run({"image", "set", seed_file.string(), "device_id=1234"}).status, 0);
     const std::string new_text = text_of(seed_file);
     ASSERT_NE(new_text, old_text);
-    for (const bool after : {false, true}) {
-        bool finished = false;
-        for (int step = 0; !finished; ++step) {
-            SCOPED_TRACE(std::string(after ? "killed after call " : "killed before call ") + std::to_string(step));
-            ASSERT_LT(step, 10000);
-            test_support::TempFolder here;
-            const fs::path file = here.path() / "board.hex";
-            write_bytes(file, Bytes(old_text.begin(), old_text.end()));
-            try {
-                const test_support::KillAt kill(step, after);
-                finished = run({"image", "set", file.string(), "device_id=1234"}).status == 0;
-            } catch (const test_support::Killed&) {
-            }
-            const std::string now = text_of(file);
-            EXPECT_TRUE(now == old_text || now == new_text) << now.size() << " bytes";
-            const std::string backup = text_of(here.path() / "board.BAK");
-            EXPECT_TRUE(backup.empty() || backup == old_text) << backup.size() << " bytes";
-        }
-    }
+    test_support::kill_at_every_step([&](const auto& killed) {
+        test_support::TempFolder here;
+        const fs::path file = here.path() / "board.hex";
+        write_bytes(file, Bytes(old_text.begin(), old_text.end()));
+        killed([&] { return run({"image", "set", file.string(), "device_id=1234"}).status == 0; });
+        const std::string now = text_of(file);
+        EXPECT_TRUE(now == old_text || now == new_text) << now.size() << " bytes";
+        const std::string backup = text_of(here.path() / "board.BAK");
+        EXPECT_TRUE(backup.empty() || backup == old_text) << backup.size() << " bytes";
+    });
 }
 
 TEST(ImageWriters, AFileSizeLimitIsTheSaveFailureAndTheOldFileStays) {
