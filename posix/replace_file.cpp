@@ -100,6 +100,73 @@ Result<fs::path> keep_backup(const fs::path& target, const TemporaryNames& names
     return backup;
 }
 
+struct NewFile {
+    fs::path path;           // the complete new file's temporary name
+    ReplaceFailure failed{};  // when path is empty
+    explicit operator bool() const { return !path.empty(); }
+};
+
+NewFile failed_new_file(ReplaceStep step, std::string message) { return {{}, {step, std::move(message), {}}}; }
+
+// Gives the complete unnamed file a temporary name beside the target.
+Result<fs::path> name_unnamed(int fd, const fs::path& target, const TemporaryNames& names) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (unsigned attempt = 0;; ++attempt) {
+        const std::optional<std::string> name = names(attempt);
+        if (!name) return failure(target.string() + ": no free temporary name beside it");
+        const fs::path path = beside(target, *name);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return path;
+        if (errno == EEXIST) continue;
+        // Without /proc, a privileged program can still name the file.
+        if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return path;
+        if (errno == EEXIST) continue;
+        return failure(system_message(path, errno));
+    }
+}
+
+// The new content, written and synced, under a temporary name beside the
+// target. It is written as an unnamed file where the file system can make
+// one, and named only once complete, so that a program killed while writing
+// leaves nothing behind; elsewhere it is written under its temporary name,
+// which is removed again when the write fails.
+NewFile write_new_file(const fs::path& target, const ContentWriter& write, mode_t mode, const TemporaryNames& names,
+                       bool unnamed_first) {
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    FileDescriptor fd;
+    fs::path path;
+    if (unnamed_first) fd = FileDescriptor(seam().open_unnamed(folder.c_str()));
+    const bool unnamed = fd.valid();
+    if (!unnamed) {
+        auto temporary = create_temporary_beside(target, names);
+        if (!temporary) return failed_new_file(ReplaceStep::create_temporary, temporary.error());
+        fd = std::move(temporary->fd);
+        path = temporary->path;
+    }
+    ::fchmod(fd.get(), mode);
+    const auto give_up = [&](ReplaceStep step, const std::string& reason) {
+        (void)fd.close();
+        if (!unnamed) seam().unlink(path.c_str());
+        return failed_new_file(step, (unnamed ? target.string() + " (unnamed)" : path.string()) + ": " + reason);
+    };
+    if (auto written = write(fd.get()); !written) return give_up(ReplaceStep::write, written.error());
+    // A full disk or a size limit may only show when the data goes out.
+    if (seam().fsync(fd.get()) != 0) return give_up(ReplaceStep::sync, std::strerror(errno));
+    if (unnamed) {
+        auto named = name_unnamed(fd.get(), target, names);
+        if (!named) {
+            // No way to name it here: written again, under a name from the start.
+            (void)fd.close();
+            return write_new_file(target, write, mode, names, false);
+        }
+        path = *named;
+    }
+    if (auto closed = fd.close(); !closed) {
+        seam().unlink(path.c_str());
+        return failed_new_file(ReplaceStep::sync, path.string() + ": " + closed.error());
+    }
+    return {path, {}};
+}
+
 }  // namespace
 
 // A folder that cannot be synced (some file systems refuse) changes nothing
@@ -183,27 +250,16 @@ ReplaceOutcome replace_resolved(const fs::path& target, const ContentWriter& wri
         return outcome;
     };
 
-    auto temporary = create_temporary_beside(target, names);
-    if (!temporary) return fail(ReplaceStep::create_temporary, temporary.error());
-    const fs::path temporary_path = temporary->path;
-
     // The new file takes the old one's permission bits when there is one.
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const mode_t umask_now = ::umask(0);
     ::umask(umask_now);
-    ::fchmod(temporary->fd.get(), existed ? (old.st_mode & 07777) : (options.mode & ~umask_now));
+    const mode_t mode = existed ? (old.st_mode & 07777) : (options.mode & ~umask_now);
 
-    if (auto written = write(temporary->fd.get()); !written) {
-        (void)temporary->fd.close();
-        seam().unlink(temporary_path.c_str());
-        return fail(ReplaceStep::write, temporary_path.string() + ": " + written.error());
-    }
-    // A full disk or a size limit may only show when the data goes out.
-    if (auto synced = sync_and_close(temporary->fd); !synced) {
-        seam().unlink(temporary_path.c_str());
-        return fail(ReplaceStep::sync, temporary_path.string() + ": " + synced.error());
-    }
+    auto written = write_new_file(target, write, mode, names, true);
+    if (!written) return fail(written.failed.step, written.failed.message);
+    const fs::path temporary_path = written.path;
 
     if (options.backup != Backup::none) {
         if (!existed) {

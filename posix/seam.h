@@ -15,6 +15,8 @@ struct Seam {
     int (*unlink)(const char* path);
     int (*link)(const char* from, const char* to);
     int (*fsync)(int fd);
+    // A new file without a name in `folder` (O_TMPFILE), or -1.
+    int (*open_unnamed)(const char* folder);
 };
 
 // The live table; the real calls unless a test has swapped one.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -87,19 +88,56 @@ TEST_F(ReplaceFile, FifoAndDirectoryAreRefusedAndLeftInPlace) {
     EXPECT_EQ(posix::replace_file(at("dir"), "x")->message, at("dir").string() + ": is a directory");
 }
 
-TEST_F(ReplaceFile, FailedWriteLeavesTheOldFileAndNoTemporary) {
-    std::ofstream(at("X.HEX")) << "old";
-    posix::Seam full = posix::seam();
-    full.write = [](int, const void*, std::size_t) -> ssize_t {
-        errno = ENOSPC;
+// Where the file system makes no unnamed files, the new file is written
+// under its temporary name from the start.
+posix::Seam without_unnamed_files() {
+    posix::Seam s = posix::seam();
+    s.open_unnamed = [](const char*) -> int {
+        errno = EOPNOTSUPP;
         return -1;
     };
-    posix::ScopedSeam scoped(full);
-    const auto failed = posix::replace_file(at("X.HEX"), "new", posix::Backup::keep_one);
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->step, posix::ReplaceStep::write);
-    EXPECT_EQ(slurp(at("X.HEX")), "old");
-    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"X.HEX"});
+    return s;
+}
+
+TEST_F(ReplaceFile, AFailedWriteOrSyncLeavesTheOldFileAndNoTemporary) {
+    const struct {
+        const char* what;
+        bool unnamed;
+        bool sync_fails;  // else the write
+        int error;
+        posix::ReplaceStep step;
+    } cases[] = {
+        {"a full disk", true, false, ENOSPC, posix::ReplaceStep::write},
+        {"a size limit, named temporary", false, false, EFBIG, posix::ReplaceStep::write},
+        {"the sync, unnamed temporary", true, true, EIO, posix::ReplaceStep::sync},
+        {"the sync, named temporary", false, true, EIO, posix::ReplaceStep::sync},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempFolder here;
+        std::ofstream(here.path() / "X.HEX") << "old";
+        posix::Seam failing = c.unnamed ? posix::seam() : without_unnamed_files();
+        static int error;
+        error = c.error;
+        if (c.sync_fails) {
+            failing.fsync = [](int) {
+                errno = error;
+                return -1;
+            };
+        } else {
+            failing.write = [](int, const void*, std::size_t) -> ssize_t {
+                errno = error;
+                return -1;
+            };
+        }
+        posix::ScopedSeam scoped(failing);
+        const auto failed = posix::replace_file(here.path() / "X.HEX", "new", posix::Backup::keep_one);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->step, c.step);
+        EXPECT_TRUE(failed->message.ends_with(std::strerror(c.error))) << failed->message;
+        EXPECT_EQ(slurp(here.path() / "X.HEX"), "old");
+        EXPECT_EQ(names_in(here.path()), std::vector<std::string>{"X.HEX"});
+    }
 }
 
 TEST_F(ReplaceFile, FailedRenameLeavesTheOldFileAtItsNameAndTheNewBesideIt) {
@@ -123,24 +161,28 @@ TEST_F(ReplaceFile, FailedRenameLeavesTheOldFileAtItsNameAndTheNewBesideIt) {
 }
 
 TEST_F(ReplaceFile, AKillAtAnyStepLeavesTheOldOrTheNewFileAndTheirBackups) {
-    test_support::kill_at_every_step([](const auto& killed) {
-        test_support::TempFolder here;
-        const fs::path name = here.path() / "X.HEX";
-        std::ofstream(name) << "old";
-        std::ofstream(here.path() / "X.BAK") << "older";
-        const bool finished = killed([&] { return !posix::replace_file(name, "new", posix::Backup::keep_one); });
-        const std::string now = slurp(name);
-        const std::string backup = slurp(here.path() / "X.BAK");
-        EXPECT_TRUE(now == "old" || now == "new") << now;
-        EXPECT_TRUE(backup == "older" || backup == "old") << backup;
-        // The new file only ever takes the name with the old one saved.
-        if (now == "new") {
-            EXPECT_EQ(backup, "old");
-        }
-        if (finished) {
-            EXPECT_EQ(names_in(here.path()), (std::vector<std::string>{"X.BAK", "X.HEX"}));
-        }
-    });
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
+        const posix::ScopedSeam scoped(unnamed ? posix::seam() : without_unnamed_files());
+        test_support::kill_at_every_step([](const auto& killed) {
+            test_support::TempFolder here;
+            const fs::path name = here.path() / "X.HEX";
+            std::ofstream(name) << "old";
+            std::ofstream(here.path() / "X.BAK") << "older";
+            const bool finished = killed([&] { return !posix::replace_file(name, "new", posix::Backup::keep_one); });
+            const std::string now = slurp(name);
+            const std::string backup = slurp(here.path() / "X.BAK");
+            EXPECT_TRUE(now == "old" || now == "new") << now;
+            EXPECT_TRUE(backup == "older" || backup == "old") << backup;
+            // The new file only ever takes the name with the old one saved.
+            if (now == "new") {
+                EXPECT_EQ(backup, "old");
+            }
+            if (finished) {
+                EXPECT_EQ(names_in(here.path()), (std::vector<std::string>{"X.BAK", "X.HEX"}));
+            }
+        });
+    }
 }
 
 TEST_F(ReplaceFile, AFileNamedAsItsOwnBackupIsReplacedWithoutOne) {
