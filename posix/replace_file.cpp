@@ -100,16 +100,22 @@ Result<fs::path> keep_backup(const fs::path& target, const TemporaryNames& names
     return backup;
 }
 
+// The complete new file: still unnamed (its descriptor open), or under its
+// temporary name (closed).
 struct NewFile {
-    fs::path path;           // the complete new file's temporary name
-    ReplaceFailure failed{};  // when path is empty
-    explicit operator bool() const { return !path.empty(); }
+    FileDescriptor unnamed;
+    fs::path path;
+    std::optional<ReplaceFailure> failed;
 };
 
-NewFile failed_new_file(ReplaceStep step, std::string message) { return {{}, {step, std::move(message), {}}}; }
+NewFile failed_new_file(ReplaceStep step, std::string message) {
+    NewFile f;
+    f.failed = ReplaceFailure{step, std::move(message), {}};
+    return f;
+}
 
-// Gives the complete unnamed file a temporary name beside the target.
-Result<fs::path> name_unnamed(int fd, const fs::path& target, const TemporaryNames& names) {
+// A temporary name beside the target for the unnamed file `fd`.
+Result<fs::path> link_unnamed(int fd, const fs::path& target, const TemporaryNames& names) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (unsigned attempt = 0;; ++attempt) {
         const std::optional<std::string> name = names(attempt);
@@ -124,11 +130,32 @@ Result<fs::path> name_unnamed(int fd, const fs::path& target, const TemporaryNam
     }
 }
 
-// The new content, written and synced, under a temporary name beside the
-// target. It is written as an unnamed file where the file system can make
-// one, and named only once complete, so that a program killed while writing
-// leaves nothing behind; elsewhere it is written under its temporary name,
-// which is removed again when the write fails.
+NewFile write_new_file(const fs::path& target, const ContentWriter& write, mode_t mode, const TemporaryNames& names,
+                       bool unnamed_first);
+
+// Gives an unnamed new file its temporary name, the last step before the
+// rename, so that a kill leaves a stray temporary file only in that moment.
+// Where it cannot be named, it is written again under a name from the start.
+void name_new_file(NewFile& file, const fs::path& target, const ContentWriter& write, mode_t mode,
+                   const TemporaryNames& names) {
+    if (!file.unnamed.valid()) return;
+    auto named = link_unnamed(file.unnamed.get(), target, names);
+    if (!named) {
+        (void)file.unnamed.close();
+        file = write_new_file(target, write, mode, names, false);
+        return;
+    }
+    file.path = *named;
+    if (auto closed = file.unnamed.close(); !closed) {
+        seam().unlink(file.path.c_str());
+        file.failed = ReplaceFailure{ReplaceStep::sync, file.path.string() + ": " + closed.error(), {}};
+    }
+}
+
+// The new content, written and synced beside the target: as an unnamed file
+// where the file system can make one, so that a program killed while
+// writing leaves nothing behind; elsewhere under its temporary name, which
+// is removed again when the write fails.
 NewFile write_new_file(const fs::path& target, const ContentWriter& write, mode_t mode, const TemporaryNames& names,
                        bool unnamed_first) {
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
@@ -151,20 +178,17 @@ NewFile write_new_file(const fs::path& target, const ContentWriter& write, mode_
     if (auto written = write(fd.get()); !written) return give_up(ReplaceStep::write, written.error());
     // A full disk or a size limit may only show when the data goes out.
     if (seam().fsync(fd.get()) != 0) return give_up(ReplaceStep::sync, std::strerror(errno));
+    NewFile file;
     if (unnamed) {
-        auto named = name_unnamed(fd.get(), target, names);
-        if (!named) {
-            // No way to name it here: written again, under a name from the start.
-            (void)fd.close();
-            return write_new_file(target, write, mode, names, false);
-        }
-        path = *named;
+        file.unnamed = std::move(fd);
+        return file;
     }
     if (auto closed = fd.close(); !closed) {
         seam().unlink(path.c_str());
         return failed_new_file(ReplaceStep::sync, path.string() + ": " + closed.error());
     }
-    return {path, {}};
+    file.path = path;
+    return file;
 }
 
 }  // namespace
@@ -257,9 +281,8 @@ ReplaceOutcome replace_resolved(const fs::path& target, const ContentWriter& wri
     ::umask(umask_now);
     const mode_t mode = existed ? (old.st_mode & 07777) : (options.mode & ~umask_now);
 
-    auto written = write_new_file(target, write, mode, names, true);
-    if (!written) return fail(written.failed.step, written.failed.message);
-    const fs::path temporary_path = written.path;
+    NewFile file = write_new_file(target, write, mode, names, true);
+    if (file.failed) return fail(file.failed->step, file.failed->message);
 
     if (options.backup != Backup::none) {
         if (!existed) {
@@ -272,15 +295,20 @@ ReplaceOutcome replace_resolved(const fs::path& target, const ContentWriter& wri
             outcome.done.backup = BackupKept::kept;
             outcome.done.backup_path = *kept;
         } else if (options.backup == Backup::keep_one) {
-            return fail(ReplaceStep::backup, kept.error(), temporary_path);
+            // The complete new file stays, under its temporary name, for
+            // the user to put into place by hand.
+            name_new_file(file, target, write, mode, names);
+            return fail(ReplaceStep::backup, kept.error(), file.failed ? fs::path() : file.path);
         } else {
             outcome.done.backup = BackupKept::not_made;
             outcome.done.backup_path = backup_name(target);
             outcome.done.backup_problem = kept.error();
         }
     }
-    if (seam().rename(temporary_path.c_str(), target.c_str()) != 0) {
-        return fail(ReplaceStep::rename, system_message(target, errno), temporary_path);
+    name_new_file(file, target, write, mode, names);
+    if (file.failed) return fail(file.failed->step, file.failed->message);
+    if (seam().rename(file.path.c_str(), target.c_str()) != 0) {
+        return fail(ReplaceStep::rename, system_message(target, errno), file.path);
     }
     sync_folder_of(target);
     return outcome;

@@ -91,13 +91,14 @@ struct ReplaceOptions {
 };
 
 // Writes the new `target` (already resolved: see resolve_replace_target):
-// temporary beside, `write`, fsync, close; the old file hard-linked (or,
-// where the file system has no hard links, copied) to a temporary name and
-// that renamed over its backup name; the temporary file renamed over the
-// target; the directory synced. A file that is its own backup name is
-// replaced without a backup. Before the rename into place the target is
-// untouched; the temporary files are removed unless `failure.temporary`
-// names the complete new file.
+// the new content goes to a file beside it (unnamed where the file system
+// allows, and named from `temporary_names` only once it is complete), is
+// synced and closed; the old file is hard-linked (or, where the file system
+// has no hard links, copied) to a temporary name and that renamed over its
+// backup name; the new file is renamed over the target; the directory is
+// synced. A file that is its own backup name is replaced without a backup.
+// Before the rename into place the target is untouched; the temporary files
+// are removed unless `failure.temporary` names the complete new file.
 ReplaceOutcome replace_resolved(const std::filesystem::path& target, const ContentWriter& write,
                                 const ReplaceOptions& options);
 

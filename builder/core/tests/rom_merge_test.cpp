@@ -182,8 +182,9 @@ TEST_F(RomMerge, TheTemporaryFileLiesBesideTheFileAndTakesAFreeName) {
     };
     const posix::ScopedSeam seam(noting);
     ASSERT_TRUE(merge("stick/images/A.HEX"));
-    // The old file's second name, made as a link, becomes the backup.
-    EXPECT_EQ(renames, (std::vector<std::string>{"TAA.AAC>A.BAK", "TAA.AAB>A.HEX"}));
+    // The old file's second name, made as a link, becomes the backup; the
+    // merged file takes the free name after it, just before its rename.
+    EXPECT_EQ(renames, (std::vector<std::string>{"TAA.AAB>A.BAK", "TAA.AAB>A.HEX"}));
     EXPECT_EQ(names_in(at("stick/images")), (Names{"A.BAK", "A.HEX", "TAA.AAA"}));
     EXPECT_EQ(read_file(at("stick/images/TAA.AAA")), "someone's");
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
