@@ -27,16 +27,41 @@ constexpr int max_link_hops = 40;
 // an image file is never near this.
 constexpr std::size_t max_copied_backup = std::size_t{64} << 20;
 
+constexpr char name_letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t random_letters = 6;
+constexpr std::string_view temporary_suffix = ".tmp";
+
+// ".NAME.XXXXXX.tmp": hidden, and plainly the temporary file of NAME.
 TemporaryNames random_names(const fs::path& target) {
-    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     auto random = std::make_shared<std::minstd_rand>(std::random_device{}());
-    const std::string base = target.filename().string();
+    const std::string base = "." + target.filename().string() + ".";
     return [random, base](unsigned attempt) -> std::optional<std::string> {
         if (attempt >= 100) return std::nullopt;
-        std::string name = base + ".";
-        for (int i = 0; i < 6; ++i) name += letters[(*random)() % (sizeof letters - 1)];
-        return name;
+        std::string name = base;
+        for (std::size_t i = 0; i < random_letters; ++i) name += name_letters[(*random)() % (sizeof name_letters - 1)];
+        return name + std::string(temporary_suffix);
     };
+}
+
+bool is_random_name_of(const std::string& name, const fs::path& target) {
+    const std::string base = "." + target.filename().string() + ".";
+    if (name.size() != base.size() + random_letters + temporary_suffix.size()) return false;
+    if (!name.starts_with(base) || !name.ends_with(temporary_suffix)) return false;
+    const std::string_view letters(name.data() + base.size(), random_letters);
+    return letters.find_first_not_of(name_letters) == std::string_view::npos;
+}
+
+// Temporary files of `target` that a killed writer left: with the file's
+// lock held no other writer has one, so each of them is stale.
+void remove_stale_temporaries(const fs::path& target) {
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!is_random_name_of(name, target)) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) seam().unlink(it->path().c_str());
+    }
 }
 
 fs::path beside(const fs::path& target, const std::string& name) {
@@ -281,6 +306,7 @@ ReplaceOutcome replace_resolved(const fs::path& target, const ContentWriter& wri
     ::umask(umask_now);
     const mode_t mode = existed ? (old.st_mode & 07777) : (options.mode & ~umask_now);
 
+    if (options.remove_stale_temporaries) remove_stale_temporaries(target);
     NewFile file = write_new_file(target, write, mode, names, true);
     if (file.failed) return fail(file.failed->step, file.failed->message);
 

@@ -28,7 +28,7 @@ struct TemporaryFile {
 };
 
 // A new file, created with O_EXCL in the directory of `target` (so that the
-// rename into place never crosses file systems), named "<name>.XXXXXX".
+// rename into place never crosses file systems), named ".<name>.XXXXXX.tmp".
 Result<TemporaryFile> create_temporary_beside(const std::filesystem::path& target);
 
 // The same with names of the caller's scheme: `name_for(attempt)` gives the
@@ -87,7 +87,10 @@ using ContentWriter = std::function<Result<>(int fd)>;
 struct ReplaceOptions {
     Backup backup = Backup::none;
     mode_t mode = 0666;              // for a new file, less the umask
-    TemporaryNames temporary_names;  // empty: "<name>.XXXXXX"
+    TemporaryNames temporary_names;  // empty: ".<name>.XXXXXX.tmp"
+    // Removes the ".<name>.XXXXXX.tmp" files a killed writer left first:
+    // only for a caller that holds the file's lock (posix/file_lock.h).
+    bool remove_stale_temporaries = false;
 };
 
 // Writes the new `target` (already resolved: see resolve_replace_target):

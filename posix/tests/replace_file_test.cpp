@@ -256,6 +256,24 @@ TEST_F(ReplaceFile, BackupNameReplacesOrAddsTheExtension) {
     EXPECT_EQ(posix::backup_name("/a/b.d/noext"), fs::path("/a/b.d/noext.BAK"));
 }
 
+TEST_F(ReplaceFile, StaleTemporariesOfAKilledWriterGoWhenTheLockHolderAsks) {
+    std::ofstream(at("X.HEX")) << "old";
+    // Only names of this file's own scheme go; anything near it stays.
+    for (const char* name : {".X.HEX.AbC12z.tmp", ".X.HEX.q9Q9q9.tmp", ".X.HEX.AbC12.tmp", ".X.HEX.AbC12z.tmpx",
+                             "X.HEX.AbC12z", ".Y.HEX.AbC12z.tmp", "X.HEX.backup"}) {
+        std::ofstream(at(name)) << "left";
+    }
+    fs::create_directory(at(".X.HEX.dirdir.tmp"));
+    posix::ReplaceOptions options;
+    options.remove_stale_temporaries = true;
+    const auto outcome =
+        posix::replace_resolved(at("X.HEX"), [](int fd) { return posix::write_all(fd, "new"); }, options);
+    ASSERT_FALSE(outcome.failure);
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{".X.HEX.AbC12.tmp", ".X.HEX.AbC12z.tmpx",
+                                                                 ".X.HEX.dirdir.tmp", ".Y.HEX.AbC12z.tmp", "X.HEX",
+                                                                 "X.HEX.AbC12z", "X.HEX.backup"}));
+}
+
 TEST_F(ReplaceFile, ANewNameLeavesAnOlderBackupAlone) {
     std::ofstream(at("X.BAK")) << "only copy";
     EXPECT_FALSE(posix::replace_file(at("X.HEX"), "new", posix::Backup::keep_one));

@@ -79,6 +79,7 @@ SaveOutcome save_image_file(const posix::FileLock& held, ImageFormat format, std
     // A ".BAK" name that is a directory or a device leaves the old file
     // without a backup; the save itself still goes on.
     options.backup = posix::Backup::keep_one_if_possible;
+    options.remove_stale_temporaries = true;
     auto outcome = posix::replace_resolved(
         held.target(), [&](int fd) { return write_image(fd, format, content); }, options);
     if (!outcome.failure) return {std::nullopt, std::move(outcome.done)};
