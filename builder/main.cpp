@@ -13,8 +13,10 @@
 #include "machine/machine.h"
 #include "screen/program_exit.h"
 #include "screen/terminal_display.h"
+#include "posix/file_size_signal.h"
 
 int main(int argc, char** argv) {
+    posix::ignore_file_size_signal();
     if (builder::asks_for_version(argc, argv)) {
         std::printf("promkit %s\n", settings::version);
         return 0;

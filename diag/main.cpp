@@ -11,8 +11,10 @@
 #include "machine/machine.h"
 #include "screen/program_exit.h"
 #include "screen/terminal_display.h"
+#include "posix/file_size_signal.h"
 
 int main(int argc, char** argv) {
+    posix::ignore_file_size_signal();
     // Asked before the machine is opened and the terminal taken, so that they
     // work anywhere, with the output redirected too. Any other argument is
     // ignored, as it always was.

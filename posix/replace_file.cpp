@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "posix/seam.h"
@@ -21,7 +23,210 @@ namespace fs = std::filesystem;
 // A link chain longer than this is taken for a loop, as the system does.
 constexpr int max_link_hops = 40;
 
+// The old file is copied for its backup only where hard links are missing;
+// an image file is never near this.
+constexpr std::size_t max_copied_backup = std::size_t{64} << 20;
+
+constexpr char name_letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t random_letters = 6;
+constexpr std::string_view temporary_suffix = ".tmp";
+
+// ".NAME.XXXXXX.tmp": hidden, and plainly the temporary file of NAME.
+TemporaryNames random_names(const fs::path& target) {
+    auto random = std::make_shared<std::minstd_rand>(std::random_device{}());
+    const std::string base = "." + target.filename().string() + ".";
+    return [random, base](unsigned attempt) -> std::optional<std::string> {
+        if (attempt >= 100) return std::nullopt;
+        std::string name = base;
+        for (std::size_t i = 0; i < random_letters; ++i) name += name_letters[(*random)() % (sizeof name_letters - 1)];
+        return name + std::string(temporary_suffix);
+    };
+}
+
+bool is_random_name_of(const std::string& name, const fs::path& target) {
+    const std::string base = "." + target.filename().string() + ".";
+    if (name.size() != base.size() + random_letters + temporary_suffix.size()) return false;
+    if (!name.starts_with(base) || !name.ends_with(temporary_suffix)) return false;
+    const std::string_view letters(name.data() + base.size(), random_letters);
+    return letters.find_first_not_of(name_letters) == std::string_view::npos;
+}
+
+// Temporary files of `target` that a killed writer left: with the file's
+// lock held no other writer has one, so each of them is stale.
+void remove_stale_temporaries(const fs::path& target) {
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!is_random_name_of(name, target)) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) seam().unlink(it->path().c_str());
+    }
+}
+
+fs::path beside(const fs::path& target, const std::string& name) {
+    const fs::path folder = target.parent_path();
+    return folder.empty() ? fs::path(name) : folder / name;
+}
+
+Result<> sync_and_close(FileDescriptor& fd) {
+    if (seam().fsync(fd.get()) != 0) {
+        const int error = errno;
+        (void)fd.close();
+        return failure(std::strerror(error));
+    }
+    return fd.close();
+}
+
+// A second name for the old file's bytes, beside it: a hard link where the
+// file system has them, a synced copy where it has not.
+Result<fs::path> second_name_of(const fs::path& old_file, const TemporaryNames& names) {
+    for (unsigned attempt = 0;; ++attempt) {
+        const std::optional<std::string> name = names(attempt);
+        if (!name) return failure(old_file.string() + ": no free temporary name beside it");
+        const fs::path path = beside(old_file, *name);
+        if (seam().link(old_file.c_str(), path.c_str()) == 0) return path;
+        if (errno == EEXIST) continue;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return failure(system_message(old_file, errno));
+        break;
+    }
+    auto bytes = read_regular_file(old_file, max_copied_backup);
+    if (!bytes) return failure(bytes.error());
+    auto copy = create_temporary_beside(old_file, names);
+    if (!copy) return failure(copy.error());
+    struct stat st {};
+    if (::stat(old_file.c_str(), &st) == 0) ::fchmod(copy->fd.get(), st.st_mode & 07777);
+    auto written = write_all(copy->fd.get(), *bytes);
+    if (written) written = sync_and_close(copy->fd);
+    if (!written) {
+        seam().unlink(copy->path.c_str());
+        return failure(copy->path.string() + ": " + written.error());
+    }
+    return copy->path;
+}
+
+// The old file as the one backup generation: its second name renamed over
+// the backup name, which replaces an older backup in the same step.
+Result<fs::path> keep_backup(const fs::path& target, const TemporaryNames& names) {
+    const fs::path backup = backup_name(target);
+    struct stat st {};
+    // Only a file of ours is replaced; a directory or a device of that name
+    // stays, and the backup cannot be made.
+    if (::lstat(backup.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        return failure(not_a_regular_file_message(backup, st.st_mode));
+    }
+    auto second = second_name_of(target, names);
+    if (!second) return failure(second.error());
+    if (seam().rename(second->c_str(), backup.c_str()) != 0) {
+        const int error = errno;
+        seam().unlink(second->c_str());
+        return failure(system_message(backup, error));
+    }
+    return backup;
+}
+
+// The complete new file: still unnamed (its descriptor open), or under its
+// temporary name (closed).
+struct NewFile {
+    FileDescriptor unnamed;
+    fs::path path;
+    std::optional<ReplaceFailure> failed;
+};
+
+NewFile failed_new_file(ReplaceStep step, std::string message) {
+    NewFile f;
+    f.failed = ReplaceFailure{step, std::move(message), {}};
+    return f;
+}
+
+// A temporary name beside the target for the unnamed file `fd`.
+Result<fs::path> link_unnamed(int fd, const fs::path& target, const TemporaryNames& names) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (unsigned attempt = 0;; ++attempt) {
+        const std::optional<std::string> name = names(attempt);
+        if (!name) return failure(target.string() + ": no free temporary name beside it");
+        const fs::path path = beside(target, *name);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return path;
+        if (errno == EEXIST) continue;
+        // Without /proc, a privileged program can still name the file.
+        if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return path;
+        if (errno == EEXIST) continue;
+        return failure(system_message(path, errno));
+    }
+}
+
+NewFile write_new_file(const fs::path& target, const ContentWriter& write, mode_t mode, const TemporaryNames& names,
+                       bool unnamed_first);
+
+// Gives an unnamed new file its temporary name, the last step before the
+// rename, so that a kill leaves a stray temporary file only in that moment.
+// Where it cannot be named, it is written again under a name from the start.
+void name_new_file(NewFile& file, const fs::path& target, const ContentWriter& write, mode_t mode,
+                   const TemporaryNames& names) {
+    if (!file.unnamed.valid()) return;
+    auto named = link_unnamed(file.unnamed.get(), target, names);
+    if (!named) {
+        (void)file.unnamed.close();
+        file = write_new_file(target, write, mode, names, false);
+        return;
+    }
+    file.path = *named;
+    if (auto closed = file.unnamed.close(); !closed) {
+        seam().unlink(file.path.c_str());
+        file.failed = ReplaceFailure{ReplaceStep::sync, file.path.string() + ": " + closed.error(), {}};
+    }
+}
+
+// The new content, written and synced beside the target: as an unnamed file
+// where the file system can make one, so that a program killed while
+// writing leaves nothing behind; elsewhere under its temporary name, which
+// is removed again when the write fails.
+NewFile write_new_file(const fs::path& target, const ContentWriter& write, mode_t mode, const TemporaryNames& names,
+                       bool unnamed_first) {
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    FileDescriptor fd;
+    fs::path path;
+    if (unnamed_first) fd = FileDescriptor(seam().open_unnamed(folder.c_str()));
+    const bool unnamed = fd.valid();
+    if (!unnamed) {
+        auto temporary = create_temporary_beside(target, names);
+        if (!temporary) return failed_new_file(ReplaceStep::create_temporary, temporary.error());
+        fd = std::move(temporary->fd);
+        path = temporary->path;
+    }
+    ::fchmod(fd.get(), mode);
+    const auto give_up = [&](ReplaceStep step, const std::string& reason) {
+        (void)fd.close();
+        if (!unnamed) seam().unlink(path.c_str());
+        return failed_new_file(step, (unnamed ? target.string() + " (unnamed)" : path.string()) + ": " + reason);
+    };
+    if (auto written = write(fd.get()); !written) return give_up(ReplaceStep::write, written.error());
+    // A full disk or a size limit may only show when the data goes out.
+    if (seam().fsync(fd.get()) != 0) return give_up(ReplaceStep::sync, std::strerror(errno));
+    NewFile file;
+    if (unnamed) {
+        file.unnamed = std::move(fd);
+        return file;
+    }
+    if (auto closed = fd.close(); !closed) {
+        seam().unlink(path.c_str());
+        return failed_new_file(ReplaceStep::sync, path.string() + ": " + closed.error());
+    }
+    file.path = path;
+    return file;
+}
+
 }  // namespace
+
+// A folder that cannot be synced (some file systems refuse) changes nothing
+// about what the name holds now, so it is not a failure of the save.
+void sync_folder_of(const fs::path& file) {
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)seam().fsync(fd);
+    ::close(fd);
+}
 
 Result<fs::path> resolve_replace_target(const fs::path& name) {
     fs::path current = name;
@@ -43,11 +248,10 @@ Result<fs::path> resolve_replace_target(const fs::path& name) {
 }
 
 Result<TemporaryFile> create_temporary_beside(const fs::path& target, const TemporaryNames& name_for) {
-    const fs::path folder = target.parent_path();
     for (unsigned attempt = 0;; ++attempt) {
         const std::optional<std::string> name = name_for(attempt);
         if (!name) return failure(target.string() + ": no free temporary name beside it");
-        const fs::path path = folder.empty() ? fs::path(*name) : folder / *name;
+        const fs::path path = beside(target, *name);
         for (;;) {
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (fd >= 0) return TemporaryFile{FileDescriptor(fd), path};
@@ -59,74 +263,92 @@ Result<TemporaryFile> create_temporary_beside(const fs::path& target, const Temp
 }
 
 Result<TemporaryFile> create_temporary_beside(const fs::path& target) {
-    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device seed;
-    std::minstd_rand random(seed());
-    const std::string base = target.filename().string();
-    return create_temporary_beside(target, [&](unsigned attempt) -> std::optional<std::string> {
-        if (attempt >= 100) return std::nullopt;
-        std::string name = base + ".";
-        for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
-        return name;
-    });
+    return create_temporary_beside(target, random_names(target));
 }
 
-fs::path backup_name(const fs::path& file, std::string_view extension) {
+fs::path backup_name(const fs::path& file) {
     fs::path backup = file;
-    backup.replace_extension(std::string(extension));
+    backup.replace_extension(".BAK");
     return backup;
 }
 
-Result<> backup_file(const fs::path& file, std::string_view extension) {
-    const fs::path backup = backup_name(file, extension);
-    struct stat st {};
-    // With nothing to back up, the backup that exists is the only copy left:
-    // it stays.
-    if (::lstat(file.c_str(), &st) != 0) return failure(system_message(file, errno));
-    if (::lstat(backup.c_str(), &st) == 0) {
-        // Only a file of ours is deleted; a directory or a device of that
-        // name stays, and the backup cannot be made.
-        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return failure(not_a_regular_file_message(backup, st.st_mode));
-        if (seam().unlink(backup.c_str()) != 0) return failure(system_message(backup, errno));
+bool is_own_backup_name(const fs::path& file) {
+    std::string extension = file.filename().extension().string();
+    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return extension == ".BAK";
+}
+
+const char* step_failure_text(ReplaceStep step) {
+    switch (step) {
+        case ReplaceStep::resolve: return "cannot be replaced";
+        case ReplaceStep::create_temporary: return "cannot create its temporary file";
+        case ReplaceStep::write: return "cannot write its temporary file";
+        case ReplaceStep::sync: return "cannot get its temporary file onto the disk";
+        case ReplaceStep::backup: return "cannot keep the old file as its backup";
+        case ReplaceStep::rename: return "cannot put the new file in its place";
     }
-    if (seam().rename(file.c_str(), backup.c_str()) != 0) return failure(system_message(file, errno));
-    return success();
+    return "cannot be replaced";
+}
+
+ReplaceOutcome replace_resolved(const fs::path& target, const ContentWriter& write, const ReplaceOptions& options) {
+    const TemporaryNames names = options.temporary_names ? options.temporary_names : random_names(target);
+    ReplaceOutcome outcome;
+    outcome.done.target = target;
+    const auto fail = [&](ReplaceStep step, std::string message, fs::path temporary = {}) {
+        outcome.failure = ReplaceFailure{step, std::move(message), std::move(temporary)};
+        return outcome;
+    };
+
+    // The new file takes the old one's permission bits when there is one.
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const mode_t umask_now = ::umask(0);
+    ::umask(umask_now);
+    const mode_t mode = existed ? (old.st_mode & 07777) : (options.mode & ~umask_now);
+
+    if (options.remove_stale_temporaries) remove_stale_temporaries(target);
+    NewFile file = write_new_file(target, write, mode, names, true);
+    if (file.failed) return fail(file.failed->step, file.failed->message);
+
+    if (options.backup != Backup::none) {
+        if (!existed) {
+            outcome.done.backup = BackupKept::no_old_file;
+        } else if (is_own_backup_name(target)) {
+            // Its backup would be itself: deleting "the older backup" would
+            // delete the very file being replaced.
+            outcome.done.backup = BackupKept::own_backup_name;
+        } else if (auto kept = keep_backup(target, names)) {
+            outcome.done.backup = BackupKept::kept;
+            outcome.done.backup_path = *kept;
+        } else if (options.backup == Backup::keep_one) {
+            // The complete new file stays, under its temporary name, for
+            // the user to put into place by hand.
+            name_new_file(file, target, write, mode, names);
+            return fail(ReplaceStep::backup, kept.error(), file.failed ? fs::path() : file.path);
+        } else {
+            outcome.done.backup = BackupKept::not_made;
+            outcome.done.backup_path = backup_name(target);
+            outcome.done.backup_problem = kept.error();
+        }
+    }
+    name_new_file(file, target, write, mode, names);
+    if (file.failed) return fail(file.failed->step, file.failed->message);
+    if (seam().rename(file.path.c_str(), target.c_str()) != 0) {
+        return fail(ReplaceStep::rename, system_message(target, errno), file.path);
+    }
+    sync_folder_of(target);
+    return outcome;
 }
 
 std::optional<ReplaceFailure> replace_file(const fs::path& name, std::string_view content, Backup backup,
                                            mode_t mode) {
     auto target = resolve_replace_target(name);
     if (!target) return ReplaceFailure{ReplaceStep::resolve, target.error(), {}};
-    auto temporary = create_temporary_beside(*target);
-    if (!temporary) return ReplaceFailure{ReplaceStep::create_temporary, temporary.error(), {}};
-    const fs::path temporary_path = temporary->path;
-
-    // The new file takes the old one's permission bits when there is one.
-    struct stat old {};
-    const bool existed = ::stat(target->c_str(), &old) == 0;
-    const mode_t umask_now = ::umask(0);
-    ::umask(umask_now);
-    ::fchmod(temporary->fd.get(), existed ? (old.st_mode & 07777) : (mode & ~umask_now));
-
-    auto written = write_all(temporary->fd.get(), content);
-    if (written) {
-        if (::fsync(temporary->fd.get()) != 0) written = failure(std::strerror(errno));
-    }
-    auto closed = temporary->fd.close();
-    if (!written || !closed) {
-        seam().unlink(temporary_path.c_str());
-        return ReplaceFailure{ReplaceStep::write, temporary_path.string() + ": " + (!written ? written.error() : closed.error()),
-                              {}};
-    }
-    if (backup == Backup::keep_one && existed) {
-        if (auto backed = backup_file(*target); !backed) {
-            return ReplaceFailure{ReplaceStep::backup, backed.error(), temporary_path};
-        }
-    }
-    if (seam().rename(temporary_path.c_str(), target->c_str()) != 0) {
-        return ReplaceFailure{ReplaceStep::rename, system_message(*target, errno), temporary_path};
-    }
-    return std::nullopt;
+    ReplaceOptions options;
+    options.backup = backup;
+    options.mode = mode;
+    auto outcome = replace_resolved(*target, [&](int fd) { return write_all(fd, content); }, options);
+    return outcome.failure;
 }
 
 }  // namespace posix

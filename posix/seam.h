@@ -1,7 +1,8 @@
 #pragma once
 // The system calls that change files, called through one table so that a
-// test can make a step fail (a full disk, a rename across file systems)
-// without a real fault. Programs never touch it.
+// test can make a step fail (a full disk, a rename across file systems) or
+// stop dead at it, as a program killed there would, without a real fault.
+// Programs never touch it.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -12,6 +13,10 @@ struct Seam {
     ssize_t (*write)(int fd, const void* data, std::size_t size);
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
+    int (*link)(const char* from, const char* to);
+    int (*fsync)(int fd);
+    // A new file without a name in `folder` (O_TMPFILE), or -1.
+    int (*open_unnamed)(const char* folder);
 };
 
 // The live table; the real calls unless a test has swapped one.

@@ -13,6 +13,7 @@
 #include "builder/core/tests/image_test_files.h"
 #include "builder/load_save.h"
 #include "builder/state.h"
+#include "posix/file_lock.h"
 #include "program_fixture.h"
 #include "screen/keys.h"
 
@@ -143,6 +144,27 @@ TEST_F(LoadSave, SavingOverAFileKeepsItAsTheBackupInTheCaseTyped) {
     EXPECT_EQ(state.ImageFileName, "x.hex");
 }
 
+TEST_F(LoadSave, AFileNamedAsItsOwnBackupIsSavedOverWithTheUsualMessage) {
+    write_file(folder.path() / "x.BAK", "previous");
+    keys(save_to_file_form + typed("x.BAK") + Keys{key::enter, key::enter, key::space, key::esc});
+    ASSERT_EQ(run_promkit(), 0);
+    wait_with("Intel Hex File Saved");
+    EXPECT_EQ(read_file(folder.path() / "x.BAK"), hex_of(start_content()));
+    EXPECT_FALSE(fs::exists(folder.path() / "x.hex"));
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"machine", "x.BAK"}));
+}
+
+TEST_F(LoadSave, ASaveOverAFileAnotherProgramWritesIsRefused) {
+    write_file(folder.path() / "X.HEX", "previous");
+    const auto other = posix::lock_for_writing(folder.path() / "X.HEX");
+    ASSERT_EQ(other.status, posix::LockAttempt::Status::held);
+    keys(save_to_file_form + typed("X.HEX") + Keys{key::enter, key::enter, key::space, key::esc});
+    ASSERT_EQ(run_promkit(), 0);
+    EXPECT_TRUE(screen_has(wait_screen(wait_with("X.HEX: in use by another program")), "[ Error ]"));
+    EXPECT_FALSE(screen_has(display.last(), "Saved"));
+    EXPECT_EQ(read_file(folder.path() / "X.HEX"), "previous");
+}
+
 TEST_F(LoadSave, SaveFailuresSayWhatFailed) {
     write_file(folder.path() / "X.HEX", "previous");
     const struct {
@@ -165,7 +187,9 @@ TEST_F(LoadSave, SaveFailuresSayWhatFailed) {
         EXPECT_FALSE(screen_has(display.last(), "Saved"));
     }
     EXPECT_FALSE(fs::exists(folder.path() / "missing"));
-    EXPECT_EQ(read_file(folder.path() / "X.BAK"), "previous");
+    // The old file stays at its name: the new one never took it.
+    EXPECT_EQ(read_file(folder.path() / "X.HEX"), "previous");
+    EXPECT_FALSE(fs::exists(folder.path() / "X.BAK"));
 }
 
 TEST_F(LoadSave, AFileFromADeepDirectoryIsSavedBackToItself) {

@@ -103,7 +103,7 @@ TEST_F(Merge, FailuresAreReportedInTheirBoxes) {
         EXPECT_EQ(boxes, c.messages);
     }
     EXPECT_EQ(read_file(folder.path() / "A.BAK"), hex_of(pattern(128)));
-    EXPECT_FALSE(fs::exists(folder.path() / "A.HEX"));
+    EXPECT_EQ(read_file(folder.path() / "A.HEX"), hex_of(pattern(128)));
     Bytes merged = pattern(128);
     const ImageBytes image = image_bytes(default_image);
     std::copy(image.begin(), image.end(), merged.begin() + 0x40);

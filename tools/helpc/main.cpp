@@ -15,6 +15,7 @@
 #include "kit/help_compiler.h"
 #include "kit/help_file.h"
 #include "posix/replace_file.h"
+#include "posix/file_size_signal.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ int list(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    posix::ignore_file_size_signal();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::cout << usage;

@@ -38,6 +38,10 @@ int image_show(const Streams& s, const std::filesystem::path& file, bool json) {
 }
 
 int image_set(const Streams& s, const std::filesystem::path& file, const std::vector<std::string>& settings) {
+    // Held from the read to the rename: another program's save in between
+    // would be undone by this one.
+    const auto lock = lock_image_path(file);
+    if (!lock) return failed(s, lock.error());
     auto read = read_image_file(file);
     if (!read) return failed(s, read.error());
     const auto changed = apply_settings(read->image(), settings);
@@ -46,7 +50,7 @@ int image_set(const Streams& s, const std::filesystem::path& file, const std::ve
     // A file too short to hold the image grows to hold it, or the change
     // would not reach the file.
     const std::uint32_t length = std::max(read->length, image_end);
-    const auto saved = save_image(file, read->format, read->block, length, "image set");
+    const auto saved = save_image(file, read->format, read->block, length, "image set", &*lock);
     if (!saved) return failed(s, saved.error());
     s.out << *saved << "\n";
     return exit_done;
@@ -91,11 +95,15 @@ int image_merge(const Streams& s, const std::filesystem::path& file,
     const auto merged = merge_image_file(file, block, image, [&](std::string_view note) {
         s.err << "t720x: " << file.string() << ": " << note << "\n";
     });
-    if (!merged) return failed(s, file.string() + ": " + merged.error());
+    if (!merged) {
+        // The in-use message names the file already.
+        if (merged.error() == posix::in_use_message(file)) return failed(s, merged.error());
+        return failed(s, file.string() + ": " + merged.full_error());
+    }
     std::string line = file.string() + ": configuration merged (" + format_name(merged->format) + ", " +
                        std::to_string(merged->length) + " bytes";
     if (merged->checksum == RomChecksum::fixed) line += ", expansion ROM checksum updated";
-    s.out << line << ")" << backup_note(file) << "\n";
+    s.out << line << ")" << backup_note(merged->replaced) << "\n";
     return exit_done;
 }
 

@@ -73,24 +73,46 @@ const char* format_name(ImageFormat format) { return format == ImageFormat::inte
 
 const char* format_key(ImageFormat format) { return format == ImageFormat::intel_hex ? "intel_hex" : "binary"; }
 
-posix::Result<std::string> save_image(const std::filesystem::path& path, ImageFormat format,
-                                      const std::vector<std::uint8_t>& block, std::uint32_t length,
-                                      const std::string& what) {
-    std::error_code ec;
-    const bool existed = std::filesystem::is_regular_file(path, ec);
-    const auto saved = save_image_file(path, format, std::span(block.data(), length));
-    if (!saved) return posix::failure(named(path, saved.error()));
-    std::string line = named(path, what) + " (" + format_name(format) + ", " + std::to_string(length) + " bytes)";
-    if (existed) line += backup_note(path);
-    return line;
+posix::Result<posix::FileLock> lock_image_path(const std::filesystem::path& path) {
+    posix::FileLock lock;
+    if (auto refused = lock_image_file(path, lock, "cannot be locked for writing")) {
+        // The in-use message names the file already.
+        if (refused->detail.empty()) return posix::failure(refused->message);
+        return posix::failure(named(path, refused->message + ": " + refused->detail));
+    }
+    return lock;
 }
 
-std::string backup_note(const std::filesystem::path& file) {
-    const auto target = posix::resolve_replace_target(file);
-    const std::filesystem::path backup = posix::backup_name(target ? *target : file);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(backup, ec)) return "; the previous file is now " + backup.string();
-    return "; the previous file could not be kept as " + backup.string() + " and is replaced";
+posix::Result<std::string> save_image(const std::filesystem::path& path, ImageFormat format,
+                                      const std::vector<std::uint8_t>& block, std::uint32_t length,
+                                      const std::string& what, const posix::FileLock* held) {
+    const std::span content(block.data(), length);
+    const auto saved = held ? save_image_file(*held, format, content) : save_image_file(path, format, content);
+    if (!saved) {
+        if (saved.failure->message == posix::in_use_message(path)) return posix::failure(saved.error());
+        return posix::failure(named(path, saved.full_error()));
+    }
+    return named(path, what) + " (" + format_name(format) + ", " + std::to_string(length) + " bytes)" +
+           backup_note(*saved);
+}
+
+std::string backup_note(const posix::Replaced& replaced) {
+    switch (replaced.backup) {
+        case posix::BackupKept::kept: return "; the previous file is now " + replaced.backup_path.string();
+        case posix::BackupKept::own_backup_name:
+            return "; no backup kept: the file is its own backup name";
+        case posix::BackupKept::not_made: {
+            // The reason without the backup's name, which the note gives.
+            std::string reason = replaced.backup_problem;
+            const std::string prefix = replaced.backup_path.string() + ": ";
+            if (reason.starts_with(prefix)) reason.erase(0, prefix.size());
+            return "; the previous file could not be kept as " + replaced.backup_path.string() + " (" + reason +
+                   ") and is replaced";
+        }
+        case posix::BackupKept::not_asked:
+        case posix::BackupKept::no_old_file: break;
+    }
+    return "";
 }
 
 }  // namespace t720x

@@ -9,6 +9,8 @@
 
 #include "builder/core/files/image_file_reader.h"
 #include "builder/core/image/config_image.h"
+#include "posix/file_lock.h"
+#include "posix/replace_file.h"
 #include "posix/result.h"
 
 namespace t720x {
@@ -50,16 +52,21 @@ const char* format_name(builder::core::ImageFormat format);
 const char* format_key(builder::core::ImageFormat format);
 
 // What became of the old file once a save or merge has replaced it: "; the
-// previous file is now BACKUP", the backup beside the file really replaced
-// (what a symbolic link points to), or, when no backup could be made there,
-// a note that the old file is gone.
-std::string backup_note(const std::filesystem::path& file);
+// previous file is now BACKUP" (the backup beside the file really replaced,
+// what a symbolic link points to), or why no backup was kept. Nothing for
+// a file that did not exist.
+std::string backup_note(const posix::Replaced& replaced);
+
+// The lock for writing `path`, taken before a read-modify-write reads it;
+// the message names the file ("PATH: in use by another program").
+posix::Result<posix::FileLock> lock_image_path(const std::filesystem::path& path);
 
 // Saves the block's first `length` bytes as promkit's Save does (an existing
 // file kept as its one backup) and says so in one line: "PATH: WHAT (FORMAT,
-// N bytes)", with the backup named when there was an old file.
+// N bytes)", with the backup named when there was an old file. `held` is
+// the lock the caller took before reading what it saves, if it did.
 posix::Result<std::string> save_image(const std::filesystem::path& path, builder::core::ImageFormat format,
                                       const std::vector<std::uint8_t>& block, std::uint32_t length,
-                                      const std::string& what);
+                                      const std::string& what, const posix::FileLock* held = nullptr);
 
 }  // namespace t720x

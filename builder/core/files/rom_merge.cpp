@@ -1,7 +1,5 @@
 #include "builder/core/files/rom_merge.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <numeric>
 
@@ -9,7 +7,6 @@
 #include "builder/core/files/image_file_writer.h"
 #include "builder/core/image/nvram_content.h"
 #include "posix/replace_file.h"
-#include "posix/seam.h"
 
 namespace builder::core {
 
@@ -20,8 +17,6 @@ namespace fs = std::filesystem;
 constexpr std::uint8_t rom_signature_0 = 0x55;
 constexpr std::uint8_t rom_signature_1 = 0xAA;
 constexpr std::uint32_t rom_length_unit = 512;
-
-posix::Failure failure_of(std::string_view message) { return posix::failure(std::string(message)); }
 
 }  // namespace
 
@@ -37,11 +32,19 @@ RomChecksum fix_rom_checksum(std::span<std::uint8_t> block, std::uint32_t& lengt
     return RomChecksum::fixed;
 }
 
-posix::Result<MergeDone> merge_image_file(const fs::path& chosen, std::span<std::uint8_t> block,
-                                          const ConfigImage& image, const MergeNote& note) {
+MergeOutcome merge_image_file(const fs::path& chosen, std::span<std::uint8_t> block, const ConfigImage& image,
+                              const MergeNote& note) {
+    const auto fail = [](std::string_view message, std::string detail = {}) {
+        return MergeOutcome{ImageWriteFailure{std::string(message), std::move(detail)}, {}};
+    };
+    // Taken before the read: a save by another program between the read and
+    // the rename would otherwise be undone by this merge.
+    posix::FileLock lock;
+    if (auto refused = lock_image_file(chosen, lock, message_no_temporary_file)) return {std::move(refused), {}};
+
     const auto loaded = load_image_file(chosen, block);
-    if (!loaded) return posix::failure(loaded.error());
-    MergeDone done{loaded->format, loaded->length, RomChecksum::not_a_rom};
+    if (!loaded) return fail(loaded.error());
+    MergeDone done{loaded->format, loaded->length, RomChecksum::not_a_rom, {}};
 
     if (copy_image_into(block, image)) {
         // A file that ends before the image's place would otherwise be
@@ -52,27 +55,32 @@ posix::Result<MergeDone> merge_image_file(const fs::path& chosen, std::span<std:
     done.checksum = fix_rom_checksum(block, done.length);
     if (done.checksum == RomChecksum::no_room && note) note(message_rom_checksum_no_room);
     if (done.format == ImageFormat::intel_hex && done.length > hex_content_limit) {
-        return failure_of(message_merge_too_large_for_hex);
+        return fail(message_merge_too_large_for_hex);
     }
 
-    // The temporary file lies beside the file it replaces, so that the
-    // rename stays on one file system wherever the file was found.
-    const auto target = posix::resolve_replace_target(chosen);
-    if (!target) return failure_of(message_no_temporary_file);
-    auto temporary = posix::create_temporary_beside(*target, temporary_image_name);
-    if (!temporary) return failure_of(message_no_temporary_file);
-    struct stat st {};
-    if (::stat(target->c_str(), &st) == 0) ::fchmod(temporary->fd.get(), st.st_mode & 07777);
-
-    const auto written = write_image(temporary->fd.get(), done.format, block.first(done.length));
-    const auto closed = temporary->fd.close();
-    if (!written || !closed) {
-        posix::seam().unlink(temporary->path.c_str());
-        return failure_of(message_temporary_write_failed);
+    // The temporary file lies beside the file it replaces (the lock's
+    // target, symbolic links followed), so that the rename stays on one
+    // file system wherever the file was found.
+    posix::ReplaceOptions options;
+    options.backup = posix::Backup::keep_one;
+    options.temporary_names = temporary_image_name;
+    const auto outcome = posix::replace_resolved(
+        lock.target(), [&](int fd) { return write_image(fd, done.format, block.first(done.length)); }, options);
+    if (!outcome.failure) {
+        done.replaced = outcome.done;
+        return {std::nullopt, done};
     }
-    if (!posix::backup_file(*target)) return failure_of(message_backup_failed);
-    if (posix::seam().rename(temporary->path.c_str(), target->c_str()) != 0) return failure_of(message_rename_failed);
-    return done;
+    const posix::ReplaceFailure& failed = *outcome.failure;
+    const std::string detail = std::string(posix::step_failure_text(failed.step)) + ": " + failed.message;
+    switch (failed.step) {
+        case posix::ReplaceStep::resolve:
+        case posix::ReplaceStep::create_temporary: return fail(message_no_temporary_file, detail);
+        case posix::ReplaceStep::write:
+        case posix::ReplaceStep::sync: return fail(message_temporary_write_failed, detail);
+        case posix::ReplaceStep::backup: return fail(message_backup_failed, detail);
+        case posix::ReplaceStep::rename: break;
+    }
+    return fail(message_rename_failed, detail);
 }
 
 }  // namespace builder::core

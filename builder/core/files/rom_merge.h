@@ -11,6 +11,8 @@
 
 #include "builder/core/image/config_image.h"
 #include "builder/core/files/image_file_reader.h"
+#include "builder/core/files/image_write_outcome.h"
+#include "posix/replace_file.h"
 #include "posix/result.h"
 
 namespace builder::core {
@@ -40,7 +42,10 @@ struct MergeDone {
     ImageFormat format;   // what the file was, and is again
     std::uint32_t length; // bytes written
     RomChecksum checksum;
+    posix::Replaced replaced;  // what became of the old file
 };
+
+using MergeOutcome = ImageWriteOutcome<MergeDone>;
 
 // Told what the user should know while the merge goes on.
 using MergeNote = std::function<void(std::string_view message)>;
@@ -50,14 +55,16 @@ using MergeNote = std::function<void(std::string_view message)>;
 // checksum (a block too small for the declared ROM is noted with
 // message_rom_checksum_no_room and the merge goes on), writes a temporary
 // file (temporary_image_name) beside the file (beside its target when it is
-// a symbolic link), backs the file up and renames the temporary file to its
-// name. Fails with the reader's message, with message_merge_too_large_for_hex,
-// or with one of the messages above, leaving the files as they were
-// (output failed: the temporary file removed), or the file untouched and
-// the merged one under the temporary name (backup failed), or the file as
-// its ".BAK" and the merged one under the temporary name (rename failed).
-// The block holds whatever the merge did to it in every case.
-posix::Result<MergeDone> merge_image_file(const std::filesystem::path& chosen, std::span<std::uint8_t> block,
-                                          const ConfigImage& image, const MergeNote& note);
+// a symbolic link), syncs it, keeps the old file as its ".BAK" and renames
+// the temporary file to its name. The file is locked for writing from the
+// read to the rename, so no other program's save falls in between. Fails
+// with the in-use message, the reader's message, message_merge_too_large_for_hex,
+// or one of the messages above; in every case the file still holds what it
+// held (output failed: the temporary file removed; backup or rename
+// failed: the merged file left under the temporary name). A file named
+// ".BAK" is merged without a backup of itself. The block holds whatever
+// the merge did to it in every case.
+MergeOutcome merge_image_file(const std::filesystem::path& chosen, std::span<std::uint8_t> block,
+                              const ConfigImage& image, const MergeNote& note);
 
 }  // namespace builder::core

@@ -3,6 +3,8 @@
 #include "builder/core/files/image_file_save.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <sys/stat.h>
 
 #include "builder/core/files/image_file_writer.h"
@@ -96,23 +98,25 @@ TEST_F(ImageFileSave, IntelHexBeyondTheLastSegmentTouchesNothing) {
     EXPECT_TRUE(save_image_file(at("X.BIN"), ImageFormat::binary, pattern(hex_content_limit + 1)));
 }
 
-TEST_F(ImageFileSave, AFullDiskLeavesTheOldFileAsItsBackupThroughARetry) {
+TEST_F(ImageFileSave, AFileSizeLimitFailsTheSaveAndLeavesTheOldFileAtItsName) {
     write_file(at("X.HEX"), "previous");
     write_file(at("Y.BIN"), "previous");
+    write_file(at("Y.BAK"), "older");
     {
         const FileSizeLimit full(1000);
         const auto hex = save_image_file(at("X.HEX"), ImageFormat::intel_hex, content);
         ASSERT_FALSE(hex);
         EXPECT_EQ(hex.error(), message_hex_save_failed);
+        EXPECT_NE(hex.failure->detail.find(std::strerror(EFBIG)), std::string::npos) << hex.failure->detail;
         const auto binary = save_image_file(at("Y.BIN"), ImageFormat::binary, pattern(5000));
         ASSERT_FALSE(binary);
         EXPECT_EQ(binary.error(), message_binary_save_failed);
-        // The unfinished files are gone, so a second try keeps the backups.
-        EXPECT_EQ(names_in(folder.path()), (Names{"X.BAK", "Y.BAK"}));
-        EXPECT_FALSE(save_image_file(at("X.HEX"), ImageFormat::intel_hex, content));
+        // Nothing of the failed saves is left, and the backups are as they were.
+        EXPECT_EQ(names_in(folder.path()), (Names{"X.HEX", "Y.BAK", "Y.BIN"}));
     }
-    EXPECT_EQ(read_file(at("X.BAK")), "previous");
-    EXPECT_EQ(read_file(at("Y.BAK")), "previous");
+    EXPECT_EQ(read_file(at("X.HEX")), "previous");
+    EXPECT_EQ(read_file(at("Y.BIN")), "previous");
+    EXPECT_EQ(read_file(at("Y.BAK")), "older");
     ASSERT_TRUE(save_image_file(at("X.HEX"), ImageFormat::intel_hex, content));
     EXPECT_EQ(read_file(at("X.BAK")), "previous");
 }

@@ -83,8 +83,9 @@ inline posix::Seam failing_writes() {
 
 inline posix::Seam failing_temporary_rename() {
     posix::Seam seam = posix::seam();
+    // The backup's rename goes through; the one into the chosen name fails.
     seam.rename = [](const char* from, const char* to) {
-        if (std::filesystem::path(from).filename() == "TAA.AAA") {
+        if (std::filesystem::path(to).extension() != ".BAK") {
             errno = EXDEV;
             return -1;
         }

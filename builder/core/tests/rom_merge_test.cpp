@@ -42,7 +42,7 @@ class RomMerge : public ::testing::Test {
 protected:
     fs::path at(const std::string& name) const { return folder.path() / name; }
 
-    posix::Result<MergeDone> merge(const std::string& name) {
+    MergeOutcome merge(const std::string& name) {
         return merge_image_file(at(name), block, test_image(), [this](std::string_view m) { notes.emplace_back(m); });
     }
 
@@ -182,7 +182,9 @@ TEST_F(RomMerge, TheTemporaryFileLiesBesideTheFileAndTakesAFreeName) {
     };
     const posix::ScopedSeam seam(noting);
     ASSERT_TRUE(merge("stick/images/A.HEX"));
-    EXPECT_EQ(renames, (std::vector<std::string>{"A.HEX>A.BAK", "TAA.AAB>A.HEX"}));
+    // The old file's second name, made as a link, becomes the backup; the
+    // merged file takes the free name after it, just before its rename.
+    EXPECT_EQ(renames, (std::vector<std::string>{"TAA.AAB>A.BAK", "TAA.AAB>A.HEX"}));
     EXPECT_EQ(names_in(at("stick/images")), (Names{"A.BAK", "A.HEX", "TAA.AAA"}));
     EXPECT_EQ(read_file(at("stick/images/TAA.AAA")), "someone's");
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
@@ -211,14 +213,14 @@ TEST_F(RomMerge, EachFailureLeavesItsStateBehind) {
     } cases[] = {
         {"the output fails", failing_writes(), false, message_temporary_write_failed, {"A.HEX"}},
         {"the backup fails", posix::seam(), true, message_backup_failed, {"A.BAK", "A.HEX", "TAA.AAA"}},
-        {"the rename fails", failing_temporary_rename(), false, message_rename_failed, {"A.BAK", "TAA.AAA"}},
+        {"the rename fails", failing_temporary_rename(), false, message_rename_failed, {"A.BAK", "A.HEX", "TAA.AAA"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test_support::TempFolder here;
         write_file(here.path() / "A.HEX", original);
         if (c.backup_is_a_directory) fs::create_directory(here.path() / "A.BAK");
-        posix::Result<MergeDone> done = posix::failure("not run");
+        MergeOutcome done;
         {
             const posix::ScopedSeam seam(c.seam);
             done = merge_image_file(here.path() / "A.HEX", block, test_image(), {});
@@ -226,8 +228,8 @@ TEST_F(RomMerge, EachFailureLeavesItsStateBehind) {
         ASSERT_FALSE(done);
         EXPECT_EQ(done.error(), c.message);
         EXPECT_EQ(names_in(here.path()), c.files);
-        const fs::path chosen = here.path() / (c.message == message_rename_failed ? "A.BAK" : "A.HEX");
-        EXPECT_EQ(read_file(chosen), original);
+        // Whatever failed, the name holds the file as it was.
+        EXPECT_EQ(read_file(here.path() / "A.HEX"), original);
         if (fs::is_regular_file(here.path() / "TAA.AAA")) {
             EXPECT_EQ(read_file(here.path() / "TAA.AAA"), merged_text);
         }

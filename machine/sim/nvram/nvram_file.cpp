@@ -64,17 +64,22 @@ posix::Result<> make_blank(const std::filesystem::path& path, std::uint32_t size
         if (posix::seam().rename(made.c_str(), target->c_str()) != 0) {
             return give_up(system_error(path, "cannot create nvRAM file"));
         }
+        posix::sync_folder_of(*target);
         return posix::success();
     }
     // A hard link takes the name only if it is free.
     if (::link(made.c_str(), target->c_str()) == 0 || errno == EEXIST) {
         ::unlink(made.c_str());
+        posix::sync_folder_of(*target);
         return posix::success();
     }
     // File systems without hard links: the caller holds the machine's lock,
     // so nobody else makes the file meanwhile.
     if (errno == EPERM || errno == EOPNOTSUPP) {
-        if (posix::seam().rename(made.c_str(), target->c_str()) == 0) return posix::success();
+        if (posix::seam().rename(made.c_str(), target->c_str()) == 0) {
+            posix::sync_folder_of(*target);
+            return posix::success();
+        }
     }
     return give_up(system_error(path, "cannot create nvRAM file"));
 }

@@ -166,11 +166,11 @@ TEST_F(DescriptionTest, AMachineThatCannotBeWrittenLeavesNoHalfFilesBehind) {
         bool old_machine;  // a description there before
         std::string error;
     } cases[] = {
-        {"a full disk", {full_disk, ::rename, ::unlink}, false,
+        {"a full disk", {full_disk, ::rename, ::unlink, ::link, ::fsync, posix::seam().open_unnamed}, false,
          nvram.string() + ": cannot write nvRAM file: " + std::strerror(ENOSPC)},
-        {"a full disk, the nvRAM file there already", {full_disk, ::rename, ::unlink}, true,
+        {"a full disk, the nvRAM file there already", {full_disk, ::rename, ::unlink, ::link, ::fsync, posix::seam().open_unnamed}, true,
          json.string() + ": cannot write: " + std::strerror(ENOSPC)},
-        {"a rename that fails", {::write, across_file_systems, ::unlink}, true,
+        {"a rename that fails", {::write, across_file_systems, ::unlink, ::link, ::fsync, posix::seam().open_unnamed}, true,
          json.string() + ": cannot write: " + std::strerror(EXDEV)},
     };
     for (const Case& c : cases) {

@@ -140,7 +140,7 @@ TEST_F(MachineFiles, ASparsePartFileGetsItsBlocksBeforeItIsMappedOrSaysTheDiskIs
     make_sparse();
     ASSERT_LT(allocated(), 32768u) << "the file system makes no sparse files";
     {
-        const posix::ScopedSeam full({disk_full, ::rename, ::unlink});
+        const posix::ScopedSeam full({disk_full, ::rename, ::unlink, ::link, ::fsync, posix::seam().open_unnamed});
         const auto m = open_sim_machine(folder() / "machine.json");
         ASSERT_FALSE(m);
         EXPECT_EQ(m.error(), nvram().string() + ": cannot allocate the nvRAM file's space on disk: " +
