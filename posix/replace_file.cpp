@@ -58,15 +58,30 @@ Result<TemporaryFile> create_temporary_beside(const fs::path& target, const Temp
     }
 }
 
+namespace {
+
+constexpr char temporary_letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t temporary_suffix = 6;
+
+}  // namespace
+
+std::optional<std::string_view> temporary_name_target(std::string_view name) {
+    if (name.size() < 2 + temporary_suffix) return std::nullopt;
+    const std::size_t dot = name.size() - 1 - temporary_suffix;
+    if (name[dot] != '.' || name.substr(dot + 1).find_first_not_of(temporary_letters) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return name.substr(0, dot);
+}
+
 Result<TemporaryFile> create_temporary_beside(const fs::path& target) {
-    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device seed;
     std::minstd_rand random(seed());
     const std::string base = target.filename().string();
     return create_temporary_beside(target, [&](unsigned attempt) -> std::optional<std::string> {
         if (attempt >= 100) return std::nullopt;
         std::string name = base + ".";
-        for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+        for (std::size_t i = 0; i < temporary_suffix; ++i) name += temporary_letters[random() % (sizeof temporary_letters - 1)];
         return name;
     });
 }

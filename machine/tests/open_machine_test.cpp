@@ -85,8 +85,7 @@ TEST(OpenMachine, OtherLinuxFormsAreRefusedWithTheOnesThereAre) {
         SCOPED_TRACE(choice);
         const auto m = machine::open_machine_from(choice);
         ASSERT_FALSE(m);
-        EXPECT_EQ(m.error(), std::string("T720X_MACHINE=") + choice +
-                                 ": not a machine; use linux, or linux:dump=FILE for an lspci -x dump");
+        EXPECT_EQ(m.error(), std::string("T720X_MACHINE=") + choice + ": not a machine; use linux, or linux:dump=FILE");
     }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "machine/machine.h"
+#include "posix/shown_stream.h"
 #include "tools/t720x/commands.h"
 #include "tools/t720x/image_fields.h"
 
@@ -14,9 +15,18 @@ namespace t720x {
 
 namespace {
 
-constexpr const char* machine_help =
-    "The machine: a simulated machine's description or folder, linux, or linux:dump=FILE "
-    "(default: T720X_MACHINE, else the default simulated machine)";
+// The machines as every program reads T720X_MACHINE, from the one table.
+std::string machine_help() {
+    std::string forms;
+    for (const machine::MachineKind& k : machine::machine_kinds()) {
+        const std::string text = machine::machine_kind_text(k);
+        if (!text.empty()) forms += (forms.empty() ? "" : ", ") + text;
+    }
+    return "The machine, as T720X_MACHINE takes it: " + forms + " (default: T720X_MACHINE, else the default "
+           "simulated machine)";
+}
+
+std::string machine_footer() { return "Machines (-m, or T720X_MACHINE):\n" + machine::machine_kinds_usage(); }
 
 std::string field_list() {
     std::string names;
@@ -65,15 +75,22 @@ std::optional<std::string> unknown_command(const CLI::App& app, const std::vecto
 
 }  // namespace
 
-int run_t720x(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool err_is_terminal) {
-    const Streams s{out, err, err_is_terminal};
+int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::ostream& raw_err,
+              bool err_is_terminal) {
+    // Everything but the progress bar passes one escaping, so that no name
+    // or argument the tool echoes reaches the terminal raw, and one pasted
+    // argument cannot flood a message.
+    posix::ShownStream out(raw_out);
+    posix::ShownStream err(raw_err, posix::message_word_limit);
+    const Streams s{out, err, err_is_terminal, raw_err};
     CLI::App app{"Builds nvRAM images for T720x boards and writes them into the boards, for scripts and "
                  "production lines.\nExit status: 0 done (every board verified), 1 failed, 2 bad command line.",
                  "t720x"};
     app.require_subcommand(1);
     app.fallthrough();
     DeviceChoice choice;
-    app.add_option("-m,--machine", choice.machine, machine_help);
+    app.add_option("-m,--machine", choice.machine, machine_help());
+    app.footer(machine_footer());
 
     // What runs once the command line has been taken whole.
     std::function<int()> command;

@@ -8,6 +8,7 @@
 #include "builder/core/files/image_file_reader.h"
 #include "machine/sim/machine_lock.h"
 #include "machine/sim/nvram_file.h"
+#include "machine/sim/own_files.h"
 #include "machine/sim/sim_machine.h"
 #include "posix/whole_io.h"
 #include "tools/t720x_sim/commands.h"
@@ -45,6 +46,7 @@ std::optional<OpenNvram> open_nvram(const std::filesystem::path& description, st
         err << "t720x-sim: " << lock.error() << "\n";
         return std::nullopt;
     }
+    remove_stale_temporaries(*d, description);
     auto file = NvramFile::open(nvram_path(description, *board), size);
     if (!file) {
         err << "t720x-sim: " << file.error() << "\n";
