@@ -52,13 +52,26 @@ void ShownStreamBuf::pass_on(bool all) {
     while (!rest.empty()) {
         const ShownCharacter c = next_character(rest);
         if (!all && c.stray && waits_for_more(rest)) break;
-        if (rest[0] == '\n' || rest[0] == ' ') {
+        const char first = rest[0];
+        if (first == '\n') {
             word_ = 0;
-            out += rest[0];
+            line_ = 0;
+            out += first;
+        } else if (max_word_ != 0 && line_ >= max_word_ * line_words) {
+            // Words cut short can still make a line of any length.
+            if (line_++ == max_word_ * line_words) out += "...";
+        } else if (first == ' ' || first == ':' || first == '"') {
+            // Where a word ends, so that a cut name keeps the ": " or the
+            // quote that follows it.
+            word_ = 0;
+            ++line_;
+            out += first;
         } else if (max_word_ == 0 || word_ < max_word_) {
             ++word_;
+            ++line_;
             append_character(out, rest, c);
         } else if (word_++ == max_word_) {
+            ++line_;
             out += "...";
         }
         rest.remove_prefix(c.length);

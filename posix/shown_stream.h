@@ -17,8 +17,9 @@ inline constexpr std::size_t message_word_limit = 160;
 class ShownStreamBuf : public std::streambuf {
 public:
     // With `max_word` above 0, a run of more than that many characters
-    // without a blank (a pasted argument, a long file name) is cut after
-    // them with "...", so that one argument cannot flood the message.
+    // without a blank, colon or quote (a pasted argument, a long file name)
+    // is cut after them with "...", so that one argument cannot flood the
+    // message; a line, after `line_words` times as many.
     ShownStreamBuf(std::ostream& target, std::size_t max_word);
     ~ShownStreamBuf() override;
     ShownStreamBuf(const ShownStreamBuf&) = delete;
@@ -36,7 +37,9 @@ private:
 
     std::ostream& target_;
     std::size_t max_word_;
+    static constexpr std::size_t line_words = 8;
     std::size_t word_ = 0;  // characters of the current word so far
+    std::size_t line_ = 0;  // and of the line
     std::string pending_;
 };
 

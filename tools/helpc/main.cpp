@@ -15,6 +15,7 @@
 #include "kit/help_file.h"
 #include "posix/replace_file.h"
 #include "posix/shown_stream.h"
+#include "posix/shown_text.h"
 
 namespace {
 
@@ -37,19 +38,19 @@ int compile(const std::string& source_path, const std::string& output_path, bool
     std::string source;
     if (!read_whole_file(source_path, source)) {
         const int reason = errno;
-        err << "helpc: cannot read " << source_path << ": " << std::strerror(reason) << '\n';
+        err << "helpc: cannot read " << posix::shown_text(source_path) << ": " << std::strerror(reason) << '\n';
         return 1;
     }
     const auto compiled = kit::compile_help_source(source, {.source_name = source_path, .source_is_cp437 = cp437});
     if (!compiled) {
-        err << compiled.error() << '\n';
+        err << posix::shown_text(compiled.error()) << '\n';
         return 1;
     }
-    for (const std::string& warning : compiled->warnings) err << warning << '\n';
+    for (const std::string& warning : compiled->warnings) err << posix::shown_text(warning) << '\n';
     // The file appears whole or not at all, and what the name stands for
     // is what gets replaced: a link's target, never a device or a FIFO.
     if (const auto failed = posix::replace_file(output_path, compiled->help_file, posix::Backup::none)) {
-        err << "helpc: cannot write " << failed->message << '\n';
+        err << "helpc: cannot write " << posix::shown_text(failed->message) << '\n';
         if (!failed->temporary.empty()) {
             std::error_code ignored;
             std::filesystem::remove(failed->temporary, ignored);
@@ -62,12 +63,12 @@ int compile(const std::string& source_path, const std::string& output_path, bool
 int list(const std::string& path, std::ostream& out, std::ostream& err) {
     const auto opened = kit::HelpFile::open(path);
     if (!opened) {
-        err << "helpc: cannot open " << opened.error() << '\n';
+        err << "helpc: cannot open " << posix::shown_text(opened.error()) << '\n';
         return 1;
     }
     const kit::HelpFile& file = *opened;
     if (!file.has_index()) {
-        err << "helpc: " << path << ": no \"*I\" line: not a help file\n";
+        err << "helpc: " << posix::shown_text(path) << ": no \"*I\" line: not a help file\n";
         return 1;
     }
     out << "category  offset      pages  name\n";
@@ -83,7 +84,7 @@ int list(const std::string& path, std::ostream& out, std::ostream& err) {
             std::snprintf(line, sizeof line, "%5d", last.number + 1);
             out << line;
         }
-        out << "  " << record.name_text() << '\n';
+        out << "  " << posix::shown_text(record.name_text()) << '\n';
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "machine/machine.h"
 #include "posix/shown_stream.h"
+#include "posix/shown_text.h"
 #include "tools/t720x/commands.h"
 #include "tools/t720x/image_fields.h"
 
@@ -180,7 +181,7 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
     write->callback([&] { command = [&] { return device_write(s, choice, file, part, verify); }; });
 
     if (const auto unknown = unknown_command(app, args)) {
-        err << "t720x: " << *unknown << "\nRun \"t720x --help\" for the commands.\n";
+        err << "t720x: " << posix::shown_text(*unknown) << "\nRun \"t720x --help\" for the commands.\n";
         return exit_usage;
     }
     try {
@@ -191,7 +192,7 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
             app.exit(e, out, err);
             return exit_done;
         }
-        err << "t720x: " << e.what() << "\nRun \"t720x --help\", or --help after a command, for more.\n";
+        err << "t720x: " << posix::shown_text(e.what()) << "\nRun \"t720x --help\", or --help after a command, for more.\n";
         return exit_usage;
     }
     if (!command) return exit_usage;

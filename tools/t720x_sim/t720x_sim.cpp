@@ -149,6 +149,8 @@ Command parse(const std::vector<std::string>& args) {
 
 }  // namespace
 
+void report(std::ostream& err, const std::string& message) { err << "t720x-sim: " << posix::shown_text(message) << "\n"; }
+
 int run_t720x_sim(const std::vector<std::string>& args, std::ostream& raw_out, std::ostream& raw_err) {
     // Everything the tool writes passes one escaping, so that no name or
     // argument it echoes reaches the terminal raw.
@@ -182,7 +184,7 @@ int run_t720x_sim(const std::vector<std::string>& args, std::ostream& raw_out, s
         const std::filesystem::path given = chosen_description(c.description);
         const auto real = machine::sim::real_description_path(given);
         if (!real) {
-            err << "t720x-sim: " << real.error() << "\n";
+            report(err, real.error());
             return 1;
         }
         const std::filesystem::path& description = *real;
@@ -193,10 +195,11 @@ int run_t720x_sim(const std::vector<std::string>& args, std::ostream& raw_out, s
         if (c.name == "erase") return erase_nvram(description, c.slot, out, err);
         throw BadUsage{"unknown command \"" + c.name + "\""};
     } catch (const BadUsage& e) {
-        err << "t720x-sim: " << e.text << "\n" << usage();
+        report(err, e.text);
+        err << usage();
         return 2;
     } catch (const NoDescription& e) {
-        err << "t720x-sim: " << e.text << "\n";
+        report(err, e.text);
         return 1;
     }
 }
