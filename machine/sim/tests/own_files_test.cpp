@@ -16,11 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Two boards with 24C02 parts: slot 5 with `file`, slot 6 with "other.nvram".
 std::string two_boards(const std::string& file) {
     return R"({"devices": [{"kind": "t720x", "slot": 5, "nvram": {"part": "24C02", "file": ")" + file +
