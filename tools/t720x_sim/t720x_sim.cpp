@@ -18,6 +18,12 @@ namespace {
 
 // The machines come from the one table every program reads T720X_MACHINE
 // by, so the tool can never take a value for another machine than they do.
+std::string part_list() {
+    std::string parts;
+    for (const std::string& p : machine::sim::nvram_part_names()) parts += (parts.empty() ? "" : " ") + p;
+    return parts;
+}
+
 const std::string& usage() {
     static const std::string text =
         "usage: t720x-sim make FOLDER [--boards N] [--part [SLOT:]PART]... [--no-addon]\n"
@@ -35,7 +41,7 @@ const std::string& usage() {
         "The machine is what -m gives, else T720X_MACHINE, as the programs read it; a simulated one:\n" +
         machine::machine_kinds_usage(true) +
         "load takes a binary file (from address 0) or an Intel Hex file (the bytes its records hold).\n"
-        "Parts: 24C01 24C02 24C04 24C08 24C16 AT29C256 AT29C512 none.\n"
+        "Parts: " + part_list() + " none.\n"
         "Board faults: nvram_stuck_busy nvram_write_protected fifo_never_empty hidden_from_search\n"
         "  mbef_never_sets=BITS mbef_never_clears=BITS lost_mailbox_writes=OCCURRENCES\n"
         "  corrupt_fifo_bytes=POSITIONS\n"
