@@ -16,14 +16,15 @@ namespace t720x_sim {
 
 namespace {
 
-// The machines come from the one table every program reads T720X_MACHINE
-// by, so the tool can never take a value for another machine than they do.
 std::string part_list() {
     std::string parts;
     for (const std::string& p : machine::sim::nvram_part_names()) parts += (parts.empty() ? "" : " ") + p;
     return parts;
 }
 
+// The machines and the parts come from their tables: the machines from the
+// one every program reads T720X_MACHINE by, so the tool can never take a
+// value for another machine than they do.
 const std::string& usage() {
     static const std::string text =
         "usage: t720x-sim make FOLDER [--boards N] [--part [SLOT:]PART]... [--no-addon]\n"
@@ -155,7 +156,9 @@ Command parse(const std::vector<std::string>& args) {
 
 }  // namespace
 
-void report(std::ostream& err, const std::string& message) { err << "t720x-sim: " << posix::shown_text(message) << "\n"; }
+void report(std::ostream& err, const std::string& message) {
+    err << "t720x-sim: " << posix::shown_text(message) << "\n";
+}
 
 int run_t720x_sim(const std::vector<std::string>& args, std::ostream& raw_out, std::ostream& raw_err) {
     // Everything the tool writes passes one escaping, so that no name or
