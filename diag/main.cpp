@@ -9,6 +9,7 @@
 #include "build_settings.h"
 #include "diag/pcidiag.h"
 #include "machine/machine.h"
+#include "posix/shown_text.h"
 #include "screen/program_exit.h"
 #include "screen/terminal_display.h"
 #include "posix/file_size_signal.h"
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     }
     auto opened = machine::open_machine();
     if (!opened) {
-        std::fprintf(stderr, "pcidiag: %s\n", opened.error().c_str());
+        std::fprintf(stderr, "pcidiag: %s\n", posix::shown_text(opened.error()).c_str());
         return 1;
     }
     const std::unique_ptr<machine::Machine> machine = std::move(opened).value();

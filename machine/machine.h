@@ -5,9 +5,12 @@
 // and the free-memory figure.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "posix/result.h"
 
@@ -133,12 +136,48 @@ public:
     virtual std::uint32_t free_memory() = 0;
 };
 
+// One kind of machine that T720X_MACHINE (or a tool's --machine) can name,
+// one row of machine_kinds(): every program and tool reads the variable
+// through this table, and their usage texts and README's table are made
+// from it, so that no tool can decide by a rule of its own.
+struct MachineKind {
+    std::string_view name;     // the word the value is: "linux"; empty for a path, or for unset
+    std::string_view follows;  // what comes between the name and the operand: ":dump="
+    std::string_view operand;  // what the user writes last: "FILE"; empty when nothing follows
+    std::string_view help;     // one line
+    // The description a simulated machine opens (made on first use for the
+    // default machine); null for real hardware.
+    posix::Result<std::filesystem::path> (*description)(const std::string& operand);
+    posix::Result<std::unique_ptr<Machine>> (*open)(const std::string& operand);
+};
+
+// The kinds, in the order usage texts list them.
+std::span<const MachineKind> machine_kinds();
+
+// A kind as the user writes it: "linux:dump=FILE", "DESCRIPTION"; empty for
+// the row of an unset T720X_MACHINE.
+std::string machine_kind_text(const MachineKind& kind);
+
+// The kinds one to a line, "  TEXT  help" with the helps in one column, for
+// usage texts; with `simulated_only`, the kinds that have a description.
+std::string machine_kinds_usage(bool simulated_only = false);
+
+struct ChosenMachine {
+    const MachineKind* kind = nullptr;
+    std::string operand;  // the path or file the value names; empty when nothing follows
+};
+
+// The row `choice` (as T720X_MACHINE takes it) belongs to. Empty is unset. A
+// value whose word before any ":" is a kind's name is that kind or refused
+// (a folder named "linuxlab" is a path, "linux:" is refused); anything else
+// is the path of a simulated machine's description or folder.
+posix::Result<ChosenMachine> choose_machine(const std::string& choice);
+
 // Opens the machine that T720X_MACHINE names (see open_machine_from). On
 // failure the message is one line.
 posix::Result<std::unique_ptr<Machine>> open_machine();
 
-// `choice` as T720X_MACHINE takes it: empty for the default simulated machine,
-// a path to a machine description (.json), "linux", or "linux:dump=FILE".
+// `choice` as T720X_MACHINE takes it (see choose_machine).
 posix::Result<std::unique_ptr<Machine>> open_machine_from(const std::string& choice);
 
 }  // namespace machine

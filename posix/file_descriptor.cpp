@@ -39,6 +39,16 @@ std::string system_message(const std::filesystem::path& path, int error_number) 
     return path.string() + ": " + std::strerror(error_number);
 }
 
+std::string file_kind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "something other than a regular file";
+}
+
 std::string not_a_regular_file_message(const std::filesystem::path& path, mode_t mode) {
     if (S_ISDIR(mode)) return path.string() + ": is a directory";
     return path.string() + ": not a regular file";

@@ -37,6 +37,12 @@ Result<FileDescriptor> open_file(const std::filesystem::path& path, int flags, m
 // "PATH: what the system said about errno".
 std::string system_message(const std::filesystem::path& path, int error_number);
 
+// What a file that should be a regular one is instead, for messages such
+// as "PATH: is a FIFO, not an nvRAM file": "a directory", "a FIFO", "a
+// character device", "a block device", "a socket", "a symbolic link", or
+// "something other than a regular file".
+std::string file_kind(mode_t mode);
+
 // "PATH: is a directory" or "PATH: not a regular file", for a file of this
 // mode where only a regular file will do.
 std::string not_a_regular_file_message(const std::filesystem::path& path, mode_t mode);

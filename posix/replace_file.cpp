@@ -262,8 +262,21 @@ Result<TemporaryFile> create_temporary_beside(const fs::path& target, const Temp
     }
 }
 
+std::optional<std::string_view> temporary_name_target(std::string_view name) {
+    // ".NAME.XXXXXX.tmp", as random_names makes them.
+    const std::size_t frame = 1 + 1 + random_letters + temporary_suffix.size();
+    if (name.size() <= frame || name.front() != '.' || !name.ends_with(temporary_suffix)) return std::nullopt;
+    const std::size_t dot = name.size() - temporary_suffix.size() - random_letters - 1;
+    if (name[dot] != '.') return std::nullopt;
+    if (name.substr(dot + 1, random_letters).find_first_not_of(name_letters) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return name.substr(1, dot - 1);
+}
+
 Result<TemporaryFile> create_temporary_beside(const fs::path& target) {
     return create_temporary_beside(target, random_names(target));
+}
 }
 
 fs::path backup_name(const fs::path& file) {

@@ -31,6 +31,11 @@ struct TemporaryFile {
 // rename into place never crosses file systems), named ".<name>.XXXXXX.tmp".
 Result<TemporaryFile> create_temporary_beside(const std::filesystem::path& target);
 
+// The target name whose temporary name (as create_temporary_beside gives
+// it) `name` is, or nothing when it is none: what a run killed before its
+// rename leaves behind is known by it. Bare file names both.
+std::optional<std::string_view> temporary_name_target(std::string_view name);
+
 // The same with names of the caller's scheme: `name_for(attempt)` gives the
 // next name to try (a bare file name), or nothing when the scheme has run
 // out. Names that exist are skipped.

@@ -4,11 +4,18 @@ extern "C" {
 #include <pci/pci.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdarg>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+
+#include "posix/file_descriptor.h"
 
 namespace machine::linux_hw {
 
@@ -48,14 +55,22 @@ posix::Result<std::unique_ptr<LibpciBus>> LibpciBus::open_sysfs(const std::files
 }
 
 posix::Result<std::unique_ptr<LibpciBus>> LibpciBus::open_dump(const std::filesystem::path& file) {
-    // libpci reads a file it cannot open as an empty dump; the user must hear
-    // that the name is wrong.
-    if (FILE* probe = std::fopen(file.c_str(), "r")) {
-        std::fclose(probe);
-    } else {
-        return posix::failure(file.string() + ": cannot be read");
+    // libpci reads a file it cannot open as an empty dump, would wait for
+    // ever on a FIFO, and takes a directory or a device for an empty one.
+    // So the file is opened here first, without waiting (O_NONBLOCK), and
+    // must be a regular file; libpci then reads that very file through the
+    // descriptor, so nothing put under the name meanwhile reaches it.
+    auto opened = posix::open_file(file, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!opened) return posix::failure(opened.error());
+    struct stat st {};
+    if (::fstat(opened->get(), &st) != 0) return posix::failure(posix::system_message(file, errno));
+    if (!S_ISREG(st.st_mode)) {
+        return posix::failure(file.string() + ": is " + posix::file_kind(st.st_mode) + ", not an lspci -x dump");
     }
-    return open(PCI_ACCESS_DUMP, "dump.name", file.string());
+    const std::string through = "/proc/self/fd/" + std::to_string(opened->get());
+    struct stat seen {};
+    const bool same = ::stat(through.c_str(), &seen) == 0 && seen.st_dev == st.st_dev && seen.st_ino == st.st_ino;
+    return open(PCI_ACCESS_DUMP, "dump.name", same ? through : file.string());
 }
 
 posix::Result<std::unique_ptr<LibpciBus>> LibpciBus::open(unsigned method, const char* parameter,

@@ -13,6 +13,7 @@
 #include "machine/linux/live_functions.h"
 #include "machine/linux/low_memory.h"
 #include "machine/pci_bios_emulation.h"
+#include "posix/shown_text.h"
 
 namespace machine::linux_hw {
 
@@ -201,7 +202,8 @@ posix::Result<std::unique_ptr<machine::Machine>> open_live_machine(LiveOptions o
 
 posix::Result<std::unique_ptr<machine::Machine>> open_dump_machine(const std::filesystem::path& file,
                                                                    std::ostream& notes) {
-    const std::string name = "T720X_MACHINE=linux:dump=" + file.string();
+    // The name goes into notes on stderr as well as messages: escaped.
+    const std::string name = "T720X_MACHINE=linux:dump=" + posix::shown_text(file.string());
     auto bus = LibpciBus::open_dump(file);
     if (!bus) return posix::failure(name + ": " + bus.error());
     tell_other_domains(**bus, name, notes);

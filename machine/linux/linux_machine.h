@@ -19,8 +19,9 @@
 
 namespace machine::linux_hw {
 
-// `choice` as T720X_MACHINE gives it: "linux" or "linux:dump=FILE".
-posix::Result<std::unique_ptr<machine::Machine>> open_linux_machine(const std::string& choice);
+// "linux": this PC, its fixed ports through the processor's own port
+// instructions.
+posix::Result<std::unique_ptr<machine::Machine>> open_this_pc();
 
 // Where the live machine finds the PC. The defaults are this PC's; tests
 // give copies of their own and a double for the fixed ports.

@@ -130,6 +130,9 @@ std::string description_text(const MachineDescription& description);
 // ("fifo_never_empty lost_mailbox_writes=3,22"); empty when there are none.
 std::string board_faults_text(const BoardFaults& faults);
 
+// "bus 0 slot 5 function 0", for messages.
+std::string location_text(const PciLocation& location);
+
 // The default nvRAM file name of a board at `location`.
 std::string default_nvram_file_name(const PciLocation& location);
 

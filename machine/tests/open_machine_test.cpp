@@ -6,27 +6,13 @@
 
 #include "machine/machine.h"
 #include "machine/sim/sim_machine.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
 
 namespace {
 
+using test_support::ScopedEnv;
 using test_support::TempFolder;
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(OpenMachine, DefaultMachineIsMadeOnFirstUseInTheStateFolder) {
     TempFolder temp;
@@ -85,8 +71,7 @@ TEST(OpenMachine, OtherLinuxFormsAreRefusedWithTheOnesThereAre) {
         SCOPED_TRACE(choice);
         const auto m = machine::open_machine_from(choice);
         ASSERT_FALSE(m);
-        EXPECT_EQ(m.error(), std::string("T720X_MACHINE=") + choice +
-                                 ": not a machine; use linux, or linux:dump=FILE for an lspci -x dump");
+        EXPECT_EQ(m.error(), std::string("T720X_MACHINE=") + choice + ": not a machine; use linux, or linux:dump=FILE");
     }
 }
 

@@ -16,6 +16,8 @@
 #include "kit/help_file.h"
 #include "posix/replace_file.h"
 #include "posix/file_size_signal.h"
+#include "posix/shown_stream.h"
+#include "posix/shown_text.h"
 
 namespace {
 
@@ -35,22 +37,23 @@ bool read_whole_file(const std::string& path, std::string& contents) {
     return !in.bad();
 }
 
-int compile(const std::string& source_path, const std::string& output_path, bool cp437) {
+int compile(const std::string& source_path, const std::string& output_path, bool cp437, std::ostream& err) {
     std::string source;
     if (!read_whole_file(source_path, source)) {
-        std::cerr << "helpc: cannot read " << source_path << ": " << std::strerror(errno) << '\n';
+        const int reason = errno;
+        err << "helpc: cannot read " << posix::shown_text(source_path) << ": " << std::strerror(reason) << '\n';
         return 1;
     }
     const auto compiled = kit::compile_help_source(source, {.source_name = source_path, .source_is_cp437 = cp437});
     if (!compiled) {
-        std::cerr << compiled.error() << '\n';
+        err << posix::shown_text(compiled.error()) << '\n';
         return 1;
     }
-    for (const std::string& warning : compiled->warnings) std::cerr << warning << '\n';
+    for (const std::string& warning : compiled->warnings) err << posix::shown_text(warning) << '\n';
     // The file appears whole or not at all, and what the name stands for
     // is what gets replaced: a link's target, never a device or a FIFO.
     if (const auto failed = posix::replace_file(output_path, compiled->help_file, posix::Backup::none)) {
-        std::cerr << "helpc: cannot write " << failed->message << '\n';
+        err << "helpc: cannot write " << posix::shown_text(failed->message) << '\n';
         if (!failed->temporary.empty()) {
             std::error_code ignored;
             std::filesystem::remove(failed->temporary, ignored);
@@ -60,31 +63,31 @@ int compile(const std::string& source_path, const std::string& output_path, bool
     return 0;
 }
 
-int list(const std::string& path) {
+int list(const std::string& path, std::ostream& out, std::ostream& err) {
     const auto opened = kit::HelpFile::open(path);
     if (!opened) {
-        std::cerr << "helpc: cannot open " << opened.error() << '\n';
+        err << "helpc: cannot open " << posix::shown_text(opened.error()) << '\n';
         return 1;
     }
     const kit::HelpFile& file = *opened;
     if (!file.has_index()) {
-        std::cerr << "helpc: " << path << ": no \"*I\" line: not a help file\n";
+        err << "helpc: " << posix::shown_text(path) << ": no \"*I\" line: not a help file\n";
         return 1;
     }
-    std::cout << "category  offset      pages  name\n";
+    out << "category  offset      pages  name\n";
     for (const kit::HelpIndexRecord& record : file.index()) {
         char line[64];
         std::snprintf(line, sizeof line, "%8d  %10ld  ", record.category,
                       static_cast<long>(record.offset));
-        std::cout << line;
+        out << line;
         if (record.offset < 0) {
-            std::cout << "    -";
+            out << "    -";
         } else {
             const auto last = file.locate_page(record.offset, 0x7FFF);
             std::snprintf(line, sizeof line, "%5d", last.number + 1);
-            std::cout << line;
+            out << line;
         }
-        std::cout << "  " << record.name_text() << '\n';
+        out << "  " << posix::shown_text(record.name_text()) << '\n';
     }
     return 0;
 }
@@ -93,24 +96,29 @@ int list(const std::string& path) {
 
 int main(int argc, char** argv) {
     posix::ignore_file_size_signal();
+    // What helpc writes passes one escaping: a name from the command line or
+    // from a help file reaches the terminal with its control characters
+    // shown, never obeyed.
+    posix::ShownStream out(std::cout);
+    posix::ShownStream err(std::cerr, posix::message_word_limit);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << usage;
+        out << usage;
         return 0;
     }
     if (args.size() == 1 && args[0] == "--version") {
-        std::cout << "helpc " << settings::version << '\n';
+        out << "helpc " << settings::version << '\n';
         return 0;
     }
-    if (args.size() == 2 && args[0] == "--list") return list(args[1]);
+    if (args.size() == 2 && args[0] == "--list") return list(args[1], out, err);
     bool cp437 = false;
     if (!args.empty() && args[0] == "--cp437") {
         cp437 = true;
         args.erase(args.begin());
     }
     if (args.size() != 2 || args[0].starts_with("-") || args[1].starts_with("-")) {
-        std::cerr << usage;
+        err << usage;
         return 2;
     }
-    return compile(args[0], args[1], cp437);
+    return compile(args[0], args[1], cp437, err);
 }

@@ -20,6 +20,9 @@ struct Streams {
     std::ostream& err;
     // Whether `err` is a terminal, where progress is drawn as a bar.
     bool err_is_terminal = false;
+    // Where the bar is drawn: `err` itself, without the escaping that
+    // messages pass through (the bar is the tool's own carriage returns).
+    std::ostream& progress;
 };
 
 int image_show(const Streams& s, const std::filesystem::path& file, bool json);

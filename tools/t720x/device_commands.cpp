@@ -284,7 +284,7 @@ int device_write(const Streams& s, const DeviceChoice& choice, const std::filesy
 
     const std::uint32_t total = nvram_write_length(read->length, nvram);
     const std::uint32_t read_back = verify == VerifyMode::full ? total : nvram_read_length;
-    ProgressBar bar(s.err, s.err_is_terminal, opened->devices.size(), total, read_back);
+    ProgressBar bar(s.progress, s.err_is_terminal, opened->devices.size(), total, read_back);
     const auto outcomes = write_boards(
         *opened->machine, opened->devices, read->block, read->length, *part, verify,
         [&](std::size_t board, BoardStage stage, std::uint32_t done, std::uint32_t) { bar.update(board, stage, done); });

@@ -4,6 +4,7 @@
 
 #include "builder/core/files/rom_merge.h"
 #include "builder/core/image/nvram_content.h"
+#include "posix/shown_text.h"
 #include "tools/t720x/commands.h"
 #include "tools/t720x/image_fields.h"
 #include "tools/t720x/image_files.h"
@@ -22,7 +23,7 @@ void put_image_into(ImageFile& file, const ConfigImage& image) {
 }  // namespace
 
 int failed(const Streams& s, const std::string& message) {
-    s.err << "t720x: " << message << "\n";
+    s.err << "t720x: " << posix::shown_text(message) << "\n";
     return exit_failed;
 }
 

@@ -8,6 +8,8 @@
 
 #include "build_settings.h"
 #include "machine/machine.h"
+#include "posix/shown_stream.h"
+#include "posix/shown_text.h"
 #include "tools/t720x/commands.h"
 #include "tools/t720x/image_fields.h"
 
@@ -15,9 +17,18 @@ namespace t720x {
 
 namespace {
 
-constexpr const char* machine_help =
-    "The machine: a simulated machine's description or folder, linux, or linux:dump=FILE "
-    "(default: T720X_MACHINE, else the default simulated machine)";
+// The machines as every program reads T720X_MACHINE, from the one table.
+std::string machine_help() {
+    std::string forms;
+    for (const machine::MachineKind& k : machine::machine_kinds()) {
+        const std::string text = machine::machine_kind_text(k);
+        if (!text.empty()) forms += (forms.empty() ? "" : ", ") + text;
+    }
+    return "The machine, as T720X_MACHINE takes it: " + forms + " (default: T720X_MACHINE, else the default "
+           "simulated machine)";
+}
+
+std::string machine_footer() { return "Machines (-m, or T720X_MACHINE):\n" + machine::machine_kinds_usage(); }
 
 std::string field_list() {
     std::string names;
@@ -66,8 +77,14 @@ std::optional<std::string> unknown_command(const CLI::App& app, const std::vecto
 
 }  // namespace
 
-int run_t720x(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool err_is_terminal) {
-    const Streams s{out, err, err_is_terminal};
+int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::ostream& raw_err,
+              bool err_is_terminal) {
+    // Everything but the progress bar passes one escaping, so that no name
+    // or argument the tool echoes reaches the terminal raw, and one pasted
+    // argument cannot flood a message.
+    posix::ShownStream out(raw_out);
+    posix::ShownStream err(raw_err, posix::message_word_limit);
+    const Streams s{out, err, err_is_terminal, raw_err};
     CLI::App app{"Builds nvRAM images for T720x boards and writes them into the boards, for scripts and "
                  "production lines.\nExit status: 0 done (every board verified), 1 failed, 2 bad command line.",
                  "t720x"};
@@ -75,7 +92,8 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& out, std::ostr
     app.fallthrough();
     app.set_version_flag("--version", std::string("t720x ") + settings::version, "Print the version and end");
     DeviceChoice choice;
-    app.add_option("-m,--machine", choice.machine, machine_help);
+    app.add_option("-m,--machine", choice.machine, machine_help());
+    app.footer(machine_footer());
 
     // What runs once the command line has been taken whole.
     std::function<int()> command;
@@ -171,7 +189,7 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return exit_done;
     }
     if (const auto unknown = unknown_command(app, args)) {
-        err << "t720x: " << *unknown << "\nRun \"t720x --help\" for the commands.\n";
+        err << "t720x: " << posix::shown_text(*unknown) << "\nRun \"t720x --help\" for the commands.\n";
         return exit_usage;
     }
     try {
@@ -182,7 +200,7 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& out, std::ostr
             app.exit(e, out, err);
             return exit_done;
         }
-        err << "t720x: " << e.what() << "\nRun \"t720x --help\", or --help after a command, for more.\n";
+        err << "t720x: " << posix::shown_text(e.what()) << "\nRun \"t720x --help\", or --help after a command, for more.\n";
         return exit_usage;
     }
     if (!command) return exit_usage;

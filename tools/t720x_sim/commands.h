@@ -62,6 +62,10 @@ machine::sim::BoardDescription* choose_board(machine::sim::MachineDescription& d
 // message for a name or value it does not know.
 posix::Result<> apply_board_fault(machine::sim::BoardFaults& faults, const std::string& fault);
 
+// Writes "t720x-sim: MESSAGE" as one line: a newline or any other control
+// character inside the message (from a name or an argument) is escaped.
+void report(std::ostream& err, const std::string& message);
+
 // Sixteen bytes a line: offset, hex bytes, the printable characters.
 void hex_dump(const std::vector<std::uint8_t>& bytes, std::ostream& out);
 

@@ -167,30 +167,30 @@ int make_machine(const std::filesystem::path& folder, const MakeOptions& options
                  std::ostream& err) {
     MachineDescription d = default_description();
     if (auto made = make_boards(d, options); !made) {
-        err << "t720x-sim: " << made.error() << "\n";
+        report(err, made.error());
         return 1;
     }
     const std::filesystem::path description = folder / description_file_name;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        err << "t720x-sim: " << folder.string() << ": cannot make the folder: " << ec.message() << "\n";
+        report(err, folder.string() + ": cannot make the folder: " + ec.message());
         return 1;
     }
     const auto lock = MachineLock::take(description);
     if (!lock) {
-        err << "t720x-sim: " << lock.error() << "\n";
+        report(err, lock.error());
         return 1;
     }
     // Looked at under the lock, and without following a link: a link
     // there, even one leading nowhere, is somebody's machine.
     struct stat st {};
     if (::lstat(description.c_str(), &st) == 0) {
-        err << "t720x-sim: " << description.string() << " exists already\n";
+        report(err, description.string() + " exists already");
         return 1;
     }
     if (auto written = write_machine(description, d, *lock); !written) {
-        err << "t720x-sim: " << written.error() << "\n";
+        report(err, written.error());
         return 1;
     }
     out << description.string() << "\n";
@@ -201,12 +201,12 @@ int edit_machine(const std::filesystem::path& description, std::optional<unsigne
                  std::ostream& out, std::ostream& err) {
     const auto lock = MachineLock::take(description);
     if (!lock) {
-        err << "t720x-sim: " << lock.error() << "\n";
+        report(err, lock.error());
         return 1;
     }
     auto d = read_description(description);
     if (!d) {
-        err << "t720x-sim: " << d.error() << "\n";
+        report(err, d.error());
         return 1;
     }
     // Options for the BIOS or the bus-master buffer alone need no board.
@@ -216,7 +216,7 @@ int edit_machine(const std::filesystem::path& description, std::optional<unsigne
     BoardDescription* board = for_board ? choose_board(*d, description, slot, err) : &unused;
     if (board == nullptr) return 1;
     if (auto applied = apply_make_options(*d, *board, options); !applied) {
-        err << "t720x-sim: " << applied.error() << "\n";
+        report(err, applied.error());
         return 1;
     }
     // A part of another size keeps its old contents file only if that file
@@ -229,16 +229,17 @@ int edit_machine(const std::filesystem::path& description, std::optional<unsigne
         const bool regular = std::filesystem::is_regular_file(nvram, ec);
         const std::uintmax_t size = regular ? std::filesystem::file_size(nvram, ec) : 0;
         if (!ec && regular && wanted != 0 && size != 0 && size != wanted) {
-            err << "t720x-sim: " << nvram.string() << ": nvRAM file is " << size << " bytes, the " << board->part
-                << " holds " << wanted << "; nothing changed (remove that file first to give the board the "
-                << board->part << ": its contents go with it)\n";
+            report(err, nvram.string() + ": nvRAM file is " + std::to_string(size) + " bytes, the " + board->part +
+                           " holds " + std::to_string(wanted) +
+                           "; nothing changed (remove that file first to give the board the " + board->part +
+                           ": its contents go with it)");
             return 1;
         }
     }
     // Writing still refuses an nvRAM file of the wrong length, and the
     // description is written after the nvRAM files, so nothing changes.
     if (auto written = write_machine(description, *d, *lock); !written) {
-        err << "t720x-sim: " << written.error() << "\n";
+        report(err, written.error());
         return 1;
     }
     out << description.string() << "\n";

@@ -8,6 +8,7 @@
 #include "builder/core/files/image_file_reader.h"
 #include "machine/sim/machine_lock.h"
 #include "machine/sim/nvram_file.h"
+#include "machine/sim/own_files.h"
 #include "machine/sim/sim_machine.h"
 #include "posix/whole_io.h"
 #include "tools/t720x_sim/commands.h"
@@ -29,25 +30,26 @@ std::optional<OpenNvram> open_nvram(const std::filesystem::path& description, st
                                     std::ostream& err) {
     auto d = read_description(description);
     if (!d) {
-        err << "t720x-sim: " << d.error() << "\n";
+        report(err, d.error());
         return std::nullopt;
     }
     const BoardDescription* board = choose_board(*d, description, slot, err);
     if (board == nullptr) return std::nullopt;
     const std::uint32_t size = nvram_part_size(board->part);
     if (size == 0) {
-        err << "t720x-sim: " << description.string() << ": the board in slot " << int(board->location.slot)
-            << " has no nvRAM\n";
+        report(err, description.string() + ": the board in slot " + std::to_string(board->location.slot) +
+                       " has no nvRAM");
         return std::nullopt;
     }
     auto lock = MachineLock::take(description);
     if (!lock) {
-        err << "t720x-sim: " << lock.error() << "\n";
+        report(err, lock.error());
         return std::nullopt;
     }
+    remove_stale_temporaries(*d, description);
     auto file = NvramFile::open(nvram_path(description, *board), size);
     if (!file) {
-        err << "t720x-sim: " << file.error() << "\n";
+        report(err, file.error());
         return std::nullopt;
     }
     return OpenNvram{std::move(lock).value(), std::move(file).value(), board->part};
@@ -77,15 +79,15 @@ BoardDescription* choose_board(MachineDescription& d, const std::filesystem::pat
     for (BoardDescription& b : d.boards) {
         if (!slot || b.location.slot == *slot) {
             if (board != nullptr) {
-                err << "t720x-sim: " << description.string() << ": more than one board; choose one with --slot\n";
+                report(err, description.string() + ": more than one board; choose one with --slot");
                 return nullptr;
             }
             board = &b;
         }
     }
     if (board == nullptr) {
-        err << "t720x-sim: " << description.string() << ": no T720x board"
-            << (slot ? " in slot " + std::to_string(*slot) : std::string()) << "\n";
+        report(err, description.string() + ": no T720x board" +
+                       (slot ? " in slot " + std::to_string(*slot) : std::string()));
     }
     return board;
 }
@@ -118,7 +120,7 @@ int load_nvram(const std::filesystem::path& description, std::optional<unsigned>
     // what it is, and nothing larger than an image of the largest part is read.
     const auto content = posix::read_regular_file(file, largest_hex_text_per_byte * largest_part_size());
     if (!content) {
-        err << "t720x-sim: " << content.error() << "\n";
+        report(err, content.error());
         return 1;
     }
     const auto nv = open_nvram(description, slot, err);
@@ -133,16 +135,16 @@ int load_nvram(const std::filesystem::path& description, std::optional<unsigned>
         std::vector<std::uint8_t> block(size);
         const auto loaded = builder::core::load_image_bytes(*content, block);
         if (!loaded) {
-            err << "t720x-sim: " << file.string() << ": Intel Hex records reach past the " << size << " bytes of the "
-                << nv->part << "\n";
+            report(err, file.string() + ": Intel Hex records reach past the " + std::to_string(size) + " bytes of the " +
+                           nv->part);
             return 1;
         }
         bytes.assign(block.begin(), block.begin() + loaded->length);
     } else {
         bytes.assign(content->begin(), content->end());
         if (bytes.size() > size) {
-            err << "t720x-sim: " << file.string() << ": " << bytes.size() << " bytes, the " << nv->part << " holds "
-                << size << "\n";
+            report(err, file.string() + ": " + std::to_string(bytes.size()) + " bytes, the " + nv->part + " holds " +
+                           std::to_string(size));
             return 1;
         }
     }

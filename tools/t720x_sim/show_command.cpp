@@ -98,12 +98,12 @@ bool blank_image(const std::filesystem::path& nvram) {
 int show_machine(const std::filesystem::path& description, std::ostream& out, std::ostream& err) {
     const auto d = read_description(description);
     if (!d) {
-        err << "t720x-sim: " << d.error() << "\n";
+        report(err, d.error());
         return 1;
     }
     auto opened = open_sim_machine(description);
     if (!opened) {
-        err << "t720x-sim: " << opened.error() << "\n";
+        report(err, opened.error());
         return 1;
     }
     const std::unique_ptr<machine::Machine> m = std::move(opened).value();

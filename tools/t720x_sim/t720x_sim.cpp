@@ -8,44 +8,76 @@
 
 #include "build_settings.h"
 #include "machine/sim/nvram/nvram_part.h"
+#include "machine/machine.h"
 #include "machine/sim/sim_machine.h"
+#include "posix/shown_stream.h"
+#include "posix/shown_text.h"
 #include "tools/t720x_sim/commands.h"
 
 namespace t720x_sim {
 
 namespace {
 
-constexpr const char* usage =
-    "usage: t720x-sim make FOLDER [--boards N] [--part [SLOT:]PART]... [--no-addon]\n"
-    "                             [--badr0 io|memory_below_1mb|memory] [--fault [SLOT:]NAME[=LIST]]...\n"
-    "                             [--bios-fault NAME]... [--dma-buffer ADDRESS]\n"
-    "       (N boards in slots 5 up, the first mapping the add-on side; SLOT: for one board alone)\n"
-    "       t720x-sim edit  [-m DESCRIPTION] [--slot N] [--clear-faults] [--part PART] [--addon|--no-addon]\n"
-    "                             [--badr0 nvram|io|memory_below_1mb|memory] [--fault NAME[=LIST]]...\n"
-    "                             [--bios-fault NAME]... [--dma-buffer ADDRESS]\n"
-    "       t720x-sim show  [-m DESCRIPTION]\n"
-    "       t720x-sim dump  [-m DESCRIPTION] [--slot N]\n"
-    "       t720x-sim load  FILE [-m DESCRIPTION] [--slot N]\n"
-    "       t720x-sim erase [-m DESCRIPTION] [--slot N]\n"
-    "       t720x-sim --help | --version\n"
-    "DESCRIPTION (a machine.json, or the folder that holds it) defaults to T720X_MACHINE\n"
-    "when it names one, else the default machine. load takes a binary file (from address 0)\n"
-    "or an Intel Hex file (the bytes its records hold).\n"
-    "Parts: 24C01 24C02 24C04 24C08 24C16 AT29C256 AT29C512 none.\n"
-    "Board faults: nvram_stuck_busy nvram_write_protected fifo_never_empty hidden_from_search\n"
-    "  mbef_never_sets=BITS mbef_never_clears=BITS lost_mailbox_writes=OCCURRENCES\n"
-    "  corrupt_fifo_bytes=POSITIONS\n"
-    "  badr0_misplaced=below_a0000|above_1mb\n"
-    "BIOS faults: absent carry_set carry_set_everywhere wrong_signature bad_status\n";
+std::string part_list() {
+    std::string parts;
+    for (const std::string& p : machine::sim::nvram_part_names()) parts += (parts.empty() ? "" : " ") + p;
+    return parts;
+}
+
+// The machines and the parts come from their tables: the machines from the
+// one every program reads T720X_MACHINE by, so the tool can never take a
+// value for another machine than they do.
+const std::string& usage() {
+    static const std::string text =
+        "usage: t720x-sim make FOLDER [--boards N] [--part [SLOT:]PART]... [--no-addon]\n"
+        "                             [--badr0 io|memory_below_1mb|memory] [--fault [SLOT:]NAME[=LIST]]...\n"
+        "                             [--bios-fault NAME]... [--dma-buffer ADDRESS]\n"
+        "       (N boards in slots 5 up, the first mapping the add-on side; SLOT: for one board alone)\n"
+        "       t720x-sim edit  [-m DESCRIPTION] [--slot N] [--clear-faults] [--part PART] [--addon|--no-addon]\n"
+        "                             [--badr0 nvram|io|memory_below_1mb|memory] [--fault NAME[=LIST]]...\n"
+        "                             [--bios-fault NAME]... [--dma-buffer ADDRESS]\n"
+        "       t720x-sim show  [-m DESCRIPTION]\n"
+        "       t720x-sim dump  [-m DESCRIPTION] [--slot N]\n"
+        "       t720x-sim load  FILE [-m DESCRIPTION] [--slot N]\n"
+        "       t720x-sim erase [-m DESCRIPTION] [--slot N]\n"
+        "       t720x-sim --help | --version\n"
+        "The machine is what -m gives, else T720X_MACHINE, as the programs read it; a simulated one:\n" +
+        machine::machine_kinds_usage(true) +
+        "load takes a binary file (from address 0) or an Intel Hex file (the bytes its records hold).\n"
+        "Parts: " + part_list() + " none.\n"
+        "Board faults: nvram_stuck_busy nvram_write_protected fifo_never_empty hidden_from_search\n"
+        "  mbef_never_sets=BITS mbef_never_clears=BITS lost_mailbox_writes=OCCURRENCES\n"
+        "  corrupt_fifo_bytes=POSITIONS\n"
+        "  badr0_misplaced=below_a0000|above_1mb\n"
+        "BIOS faults: absent carry_set carry_set_everywhere wrong_signature bad_status\n";
+    return text;
+}
 
 struct BadUsage {
     std::string text;
 };
 
-std::filesystem::path default_description() {
-    const char* choice = std::getenv("T720X_MACHINE");
-    if (choice != nullptr && choice[0] != '\0' && std::string(choice).rfind("linux", 0) != 0) return choice;
-    return machine::sim::default_machine_folder() / machine::sim::description_file_name;
+// The description that -m, else T720X_MACHINE, names, read as every
+// program reads the variable; the default machine is made on first use.
+// Real hardware has none: the tool refuses it rather than fall back on a
+// machine the user did not name.
+struct NoDescription {
+    std::string text;
+};
+
+std::filesystem::path chosen_description(const std::optional<std::string>& given) {
+    const char* variable = std::getenv("T720X_MACHINE");
+    const std::string choice = given ? *given : variable != nullptr ? variable : "";
+    const auto chosen = machine::choose_machine(choice);
+    if (!chosen) throw NoDescription{chosen.error()};
+    if (chosen->kind->description == nullptr) {
+        const std::string source = given ? "-m " : "T720X_MACHINE=";
+        throw NoDescription{source + posix::shown_text(choice, 100) +
+                            " is real hardware, not a simulated machine: t720x-sim works on a machine description"};
+    }
+    auto description = chosen->kind->description(chosen->operand);
+    if (!description) throw NoDescription{description.error()};
+    return *description;
 }
 
 unsigned parse_number(const std::string& text, unsigned long max, const std::string& what) {
@@ -76,7 +108,7 @@ std::uint32_t parse_address(std::string text, std::uint32_t max, const std::stri
 struct Command {
     std::string name;
     std::vector<std::string> operands;
-    std::optional<std::filesystem::path> description;
+    std::optional<std::string> description;
     std::optional<unsigned> slot;
     MakeOptions make;
     bool boards_given = false;
@@ -126,7 +158,15 @@ Command parse(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int run_t720x_sim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+void report(std::ostream& err, const std::string& message) {
+    err << "t720x-sim: " << posix::shown_text(message) << "\n";
+}
+
+int run_t720x_sim(const std::vector<std::string>& args, std::ostream& raw_out, std::ostream& raw_err) {
+    // Everything the tool writes passes one escaping, so that no name or
+    // argument it echoes reaches the terminal raw.
+    posix::ShownStream out(raw_out);
+    posix::ShownStream err(raw_err, posix::message_word_limit);
     if (args.size() == 1 && args[0] == "--version") {
         out << "t720x-sim " << settings::version << "\n";
         return 0;
@@ -139,7 +179,7 @@ int run_t720x_sim(const std::vector<std::string>& args, std::ostream& out, std::
     }
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h" || (a == "help" && args.size() == 1)) {
-            out << usage;
+            out << usage();
             return 0;
         }
     }
@@ -162,18 +202,10 @@ int run_t720x_sim(const std::vector<std::string>& args, std::ostream& out, std::
         }
         if (make && (c.description || c.slot)) throw BadUsage{"make takes a folder, not -m or --slot"};
         if (make) return make_machine(c.operands[0], c.make, out, err);
-        const std::filesystem::path given = c.description ? *c.description : default_description();
-        std::error_code ec;
-        if (!c.description && std::getenv("T720X_MACHINE") == nullptr && !std::filesystem::exists(given, ec)) {
-            // The programs make the default machine on first use; so does the tool.
-            if (auto written = machine::sim::write_default_machine(given.parent_path()); !written) {
-                err << "t720x-sim: " << written.error() << "\n";
-                return 1;
-            }
-        }
+        const std::filesystem::path given = chosen_description(c.description);
         const auto real = machine::sim::real_description_path(given);
         if (!real) {
-            err << "t720x-sim: " << real.error() << "\n";
+            report(err, real.error());
             return 1;
         }
         const std::filesystem::path& description = *real;
@@ -184,8 +216,12 @@ int run_t720x_sim(const std::vector<std::string>& args, std::ostream& out, std::
         if (c.name == "erase") return erase_nvram(description, c.slot, out, err);
         throw BadUsage{"unknown command \"" + c.name + "\""};
     } catch (const BadUsage& e) {
-        err << "t720x-sim: " << e.text << "\n" << usage;
+        report(err, e.text);
+        err << usage();
         return 2;
+    } catch (const NoDescription& e) {
+        report(err, e.text);
+        return 1;
     }
 }
 

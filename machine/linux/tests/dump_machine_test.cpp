@@ -3,6 +3,11 @@
 // memory or bus-master buffer.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -175,7 +180,26 @@ TEST_F(DumpMachine, AnEmptyDumpHasNoFunctionsAndAMissingOneIsNamed) {
     const std::filesystem::path missing = temp.path() / "nothing.dump";
     const auto m = open_dump_machine(missing, notes);
     ASSERT_FALSE(m);
-    EXPECT_EQ(m.error(), "T720X_MACHINE=linux:dump=" + missing.string() + ": " + missing.string() + ": cannot be read");
+    EXPECT_EQ(m.error(), "T720X_MACHINE=linux:dump=" + missing.string() + ": " + missing.string() + ": " +
+                             std::strerror(ENOENT));
+}
+
+// libpci would wait for ever on a FIFO and take a directory or a device for
+// an empty dump: each is refused for what it is, before libpci opens it.
+TEST_F(DumpMachine, WhatIsNoRegularFileIsRefusedForWhatItIs) {
+    const std::filesystem::path fifo = temp.path() / "pc.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path file;
+        const char* kind;
+    } cases[] = {{fifo, "a FIFO"}, {temp.path(), "a directory"}, {"/dev/null", "a character device"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const auto m = open_dump_machine(c.file, notes);
+        ASSERT_FALSE(m);
+        EXPECT_EQ(m.error(), "T720X_MACHINE=linux:dump=" + c.file.string() + ": " + c.file.string() + ": is " +
+                                 c.kind + ", not an lspci -x dump");
+    }
 }
 
 }  // namespace

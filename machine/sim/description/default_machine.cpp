@@ -9,6 +9,7 @@
 #include "machine/sim/machine_lock.h"
 #include "machine/sim/nvram/nvram_part.h"
 #include "machine/sim/nvram_file.h"
+#include "machine/sim/own_files.h"
 #include "machine/sim/sim_machine.h"
 #include "posix/replace_file.h"
 
@@ -73,6 +74,8 @@ posix::Result<> write_machine(const std::filesystem::path& path, const MachineDe
         return posix::failure(path.string() + ": the description would take " + std::to_string(text.size()) +
                               " bytes, more than the " + std::to_string(max_description_bytes) + " a description may");
     }
+    if (auto own = check_nvram_files(description, path); !own) return posix::failure(path.string() + ": " + own.error());
+    remove_stale_temporaries(description, path);
     for (const BoardDescription& b : description.boards) {
         const NvramPartInfo* info = find_nvram_part(b.part);
         if (info == nullptr) continue;

@@ -15,8 +15,10 @@
 
 #include "machine/sim/description.h"
 #include "machine/sim/nvram/nvram_part.h"
+#include "machine/sim/own_files.h"
 #include "machine/sim/pc/file_kind.h"
 #include "machine/sim/sim_machine.h"
+#include "posix/shown_text.h"
 #include "posix/whole_io.h"
 
 namespace machine::sim {
@@ -37,41 +39,11 @@ struct Problem {
 // refused before the JSON reader builds anything of it.
 constexpr int deepest_nesting = 8;
 
-// A text from the description as a message shows it: in quotes, cut after
-// a few dozen characters, and with every control character (C0, DEL, C1)
-// written as a JSON escape, so that a key holding a newline or an escape
-// sequence can neither break the one-line message nor reach the terminal.
-// The reader has checked the text is UTF-8.
-std::string quoted_for_message(const std::string& text) {
-    constexpr std::size_t shown_characters = 40;
-    std::string out = "\"";
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++characters) {
-        if (characters == shown_characters) {
-            out += "...";
-            break;
-        }
-        const auto byte = static_cast<unsigned char>(text[i]);
-        // A byte that cannot start a character is shown escaped as well.
-        const bool stray = byte >= 0x80 && byte < 0xC2;
-        std::size_t length = byte < 0x80 || stray ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        length = std::min(length, text.size() - i);
-        unsigned code = byte;
-        if (length == 2) code = (byte & 0x1Fu) << 6 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
-        if (stray || code < 0x20 || (code >= 0x7F && code < 0xA0)) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", code);
-            out += escape;
-        } else if (code == '"' || code == '\\') {
-            out += '\\';
-            out += static_cast<char>(code);
-        } else {
-            out.append(text, i, length);
-        }
-        i += length;
-    }
-    return out + "\"";
-}
+// A text from the description (a key, a name) goes into a message quoted,
+// cut and with its control characters escaped: a key holding a newline or
+// an escape sequence can neither break the one-line message nor reach the
+// terminal.
+using posix::quoted_for_message;
 
 void only_keys(const json& object, const std::string& where, std::initializer_list<const char*> keys) {
     if (!object.is_object()) fail(where, "must be an object");
@@ -338,19 +310,13 @@ BoardDescription read_board(const json& j, const std::string& where) {
     return b;
 }
 
-std::string place(const PciLocation& l) {
-    std::ostringstream out;
-    out << "bus " << int(l.bus) << " slot " << int(l.slot) << " function " << int(l.function);
-    return out.str();
-}
-
 // Each check looks at every device once: a description may fill every
 // place on every bus, and must still be read in a moment.
 void check_places(const MachineDescription& d) {
     std::vector<bool> taken(max_devices, false);
     auto claim = [&](const PciLocation& l) {
         const std::size_t k = std::size_t{l.bus} << 8 | l.devfn();
-        if (taken[k]) fail("devices", "two devices in one slot (" + place(l) + ")");
+        if (taken[k]) fail("devices", "two devices in one slot (" + location_text(l) + ")");
         taken[k] = true;
     };
     for (const GenericDescription& g : d.generic) claim(g.location);
@@ -361,8 +327,8 @@ void check_places(const MachineDescription& d) {
         claim(b.location);
         if (b.addon_ports) {
             if (addon != nullptr) {
-                fail("devices", "two boards on the add-on ports 300h-33Fh (" + place(addon->location) + " and " +
-                                    place(b.location) + ")");
+                fail("devices", "two boards on the add-on ports 300h-33Fh (" + location_text(addon->location) + " and " +
+                                    location_text(b.location) + ")");
             }
             addon = &b;
         }
@@ -483,6 +449,7 @@ posix::Result<MachineDescription> read_description(const std::filesystem::path& 
     if (!content) return posix::failure(content.error());
     auto d = parse_description(*content);
     if (!d) return posix::failure(path.string() + ": " + d.error());
+    if (auto own = check_nvram_files(*d, path); !own) return posix::failure(path.string() + ": " + own.error());
     return d;
 }
 
@@ -502,6 +469,12 @@ posix::Result<std::filesystem::path> real_description_path(const std::filesystem
     std::filesystem::path out(real);
     std::free(real);
     return out;
+}
+
+std::string location_text(const PciLocation& l) {
+    std::ostringstream out;
+    out << "bus " << int(l.bus) << " slot " << int(l.slot) << " function " << int(l.function);
+    return out.str();
 }
 
 std::string default_nvram_file_name(const PciLocation& location) {

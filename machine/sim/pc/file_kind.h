@@ -1,14 +1,10 @@
 #pragma once
-// What a file that should be a regular one is instead, for messages that
-// say "PATH: is a FIFO, not an nvRAM file" rather than a wrong size.
-#include <sys/types.h>
-
-#include <string>
+// What a file that should be a regular one is instead; worded once, in
+// posix, for every reader that refuses what is not a regular file.
+#include "posix/file_descriptor.h"
 
 namespace machine::sim {
 
-// "a directory", "a FIFO", "a character device", "a block device",
-// "a socket", "a symbolic link", or "something other than a regular file".
-std::string file_kind(mode_t mode);
+using posix::file_kind;
 
 }  // namespace machine::sim

@@ -12,6 +12,7 @@
 #include "machine/sim/description.h"
 #include "machine/sim/machine_lock.h"
 #include "machine/sim/nvram/nvram_part.h"
+#include "machine/sim/own_files.h"
 #include "machine/sim/pc/sim_time.h"
 
 namespace machine::sim {
@@ -133,6 +134,7 @@ posix::Result<std::unique_ptr<machine::Machine>> open_sim_machine(const std::fil
     if (!d) return posix::failure(d.error());
     auto lock = MachineLock::take(*description);
     if (!lock) return posix::failure(lock.error());
+    remove_stale_temporaries(*d, *description);
     auto m = std::make_unique<SimMachine>(std::move(lock).value(), *d);
     std::vector<std::unique_ptr<PciFunction>> functions;
     for (const GenericDescription& g : d->generic) functions.push_back(std::make_unique<GenericDevice>(g));

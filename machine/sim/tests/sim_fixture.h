@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,12 @@
 #include "testing/temp_folder.h"
 
 namespace machine::sim::testing {
+
+// The whole of a file, as the tests compare it.
+inline std::string contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class SimFixture : public ::testing::Test {
 protected:

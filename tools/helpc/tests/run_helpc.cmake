@@ -89,3 +89,16 @@ if(NOT written STREQUAL compiled)
 endif()
 expect_entries(${WORK}/linked OUT.HLP)
 expect_entries(${WORK}/real TARGET.HLP)
+
+# A name holding an escape sequence, a bell or a newline is echoed escaped,
+# so that it never reaches the terminal as a command.
+string(ASCII 27 esc)
+string(ASCII 7 bel)
+set(hostile "${WORK}/t${esc}c${bel}\nx.txt")
+expect_run(1 out ${HELPC} ${hostile} ${WORK}/OUT2.HLP)
+expect_text("${out}" "helpc: cannot read ${WORK}/t\\u001Bc\\u0007\\u000Ax.txt: No such file or directory\n")
+string(FIND "${out}" "${esc}" raw_escape)
+string(FIND "${out}" "${bel}" raw_bell)
+if(NOT raw_escape EQUAL -1 OR NOT raw_bell EQUAL -1)
+  message(FATAL_ERROR "a control character reached the output raw:\n${out}")
+endif()

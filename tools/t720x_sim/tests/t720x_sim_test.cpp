@@ -13,22 +13,12 @@
 #include "testing/temp_folder.h"
 #include "tools/t720x_sim/commands.h"
 #include "tools/t720x_sim/t720x_sim.h"
+#include "tools/t720x_sim/tests/tool_run.h"
 
 namespace {
 
+using namespace t720x_sim::testing;
 using test_support::TempFolder;
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ToolRun run(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = t720x_sim::run_t720x_sim(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 class T720xSimTool : public ::testing::Test {
 protected:
@@ -302,22 +292,6 @@ TEST_F(T720xSimTool, MakesSeveralBoardsWithPartsAndFaultsOfTheirOwn) {
         EXPECT_NE(r.err.find(b.problem), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(folder() + "2")) << b.problem;
     }
-}
-
-std::string file_contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The board's contents the user has loaded: what no failure may touch.
-const std::string kept_bytes = [] {
-    std::string bytes(256, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(255 - i);
-    return bytes;
-}();
-
-bool one_line(const std::string& text) {
-    return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
 }
 
 TEST_F(T720xSimTool, HostileMachinesEndEveryCommandWithOneLineAndKeepTheNvram) {
