@@ -277,7 +277,6 @@ std::optional<std::string_view> temporary_name_target(std::string_view name) {
 Result<TemporaryFile> create_temporary_beside(const fs::path& target) {
     return create_temporary_beside(target, random_names(target));
 }
-}
 
 fs::path backup_name(const fs::path& file) {
     fs::path backup = file;

@@ -48,8 +48,8 @@ TEST_F(OwnFiles, ABoardCannotTakeTheDescriptionItsLockOrAnotherBoardsFile) {
              fs::create_symlink("other.nvram", f / "twin.nvram");
          },
          "the nvRAM file of the board at bus 0 slot 5 function 0", "slot 6", "other.nvram"},
-        {"other.nvram.Ab12Cd", nullptr, "a temporary name of " + other},
-        {"machine.json.q0Z9xY", nullptr, "a temporary name of the machine description"},
+        {".other.nvram.Ab12Cd.tmp", nullptr, "a temporary name of " + other},
+        {".machine.json.q0Z9xY.tmp", nullptr, "a temporary name of the machine description"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -79,18 +79,18 @@ TEST_F(OwnFiles, FilesOfTheirOwnBesideThemAreTaken) {
 TEST_F(OwnFiles, WhatAKilledRunLeftUnderTheirTemporaryNamesIsRemovedAtTheNextOpen) {
     const fs::path f = folder();
     ASSERT_TRUE(open(board_machine("24C02")));
-    const std::vector<std::string> stale = {"board.nvram.Xy12Za", "machine.json.Qw12Er"};
-    const std::vector<std::string> kept = {"board.nvram.bak", "board.nvram.Xy12Z", "other.nvram.Ab12Cd",
-                                           "board.nvramAb12Cd"};
+    const std::vector<std::string> stale = {".board.nvram.Xy12Za.tmp", ".machine.json.Qw12Er.tmp"};
+    const std::vector<std::string> kept = {"board.nvram.bak", ".board.nvram.Xy12Z.tmp", ".other.nvram.Ab12Cd.tmp",
+                                           ".board.nvramAb12Cd.tmp", "board.nvram.Ab12Cd"};
     for (const auto& name : stale) std::ofstream(f / name) << "half";
     for (const auto& name : kept) std::ofstream(f / name) << "mine";
-    fs::create_directory(f / "board.nvram.Dir123");
-    fs::create_symlink("board.nvram.bak", f / "board.nvram.Lnk123");
+    fs::create_directory(f / ".board.nvram.Dir123.tmp");
+    fs::create_symlink("board.nvram.bak", f / ".board.nvram.Lnk123.tmp");
     ASSERT_TRUE(reopen());
     for (const auto& name : stale) EXPECT_FALSE(fs::exists(f / name)) << name;
     for (const auto& name : kept) EXPECT_EQ(contents(f / name), "mine") << name;
-    EXPECT_TRUE(fs::is_directory(f / "board.nvram.Dir123"));
-    EXPECT_TRUE(fs::is_symlink(f / "board.nvram.Lnk123"));
+    EXPECT_TRUE(fs::is_directory(f / ".board.nvram.Dir123.tmp"));
+    EXPECT_TRUE(fs::is_symlink(f / ".board.nvram.Lnk123.tmp"));
 }
 
 }  // namespace
