@@ -13,7 +13,7 @@ namespace t720x_sim {
 
 namespace {
 
-constexpr const char* usage =
+constexpr const char* usage_head =
     "usage: t720x-sim make FOLDER [--boards N] [--part [SLOT:]PART]... [--no-addon]\n"
     "                             [--badr0 io|memory_below_1mb|memory] [--fault [SLOT:]NAME[=LIST]]...\n"
     "                             [--bios-fault NAME]... [--dma-buffer ADDRESS]\n"
@@ -29,12 +29,20 @@ constexpr const char* usage =
     "DESCRIPTION (a machine.json, or the folder that holds it) defaults to T720X_MACHINE\n"
     "when it names one, else the default machine. load takes a binary file (from address 0)\n"
     "or an Intel Hex file (the bytes its records hold).\n"
-    "Parts: 24C01 24C02 24C04 24C08 24C16 AT29C256 AT29C512 none.\n"
+    "Parts: ";
+constexpr const char* usage_faults =
     "Board faults: nvram_stuck_busy nvram_write_protected fifo_never_empty hidden_from_search\n"
     "  mbef_never_sets=BITS mbef_never_clears=BITS lost_mailbox_writes=OCCURRENCES\n"
     "  corrupt_fifo_bytes=POSITIONS\n"
     "  badr0_misplaced=below_a0000|above_1mb\n"
     "BIOS faults: absent carry_set carry_set_everywhere wrong_signature bad_status\n";
+
+// The parts are the simulator's own, named as descriptions name them.
+std::string usage() {
+    std::string text = usage_head;
+    for (const std::string& part : machine::sim::nvram_part_names()) text += part + " ";
+    return text + "none.\n" + usage_faults;
+}
 
 struct BadUsage {
     std::string text;
@@ -127,7 +135,7 @@ Command parse(const std::vector<std::string>& args) {
 int run_t720x_sim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h" || (a == "help" && args.size() == 1)) {
-            out << usage;
+            out << usage();
             return 0;
         }
     }
@@ -172,7 +180,7 @@ int run_t720x_sim(const std::vector<std::string>& args, std::ostream& out, std::
         if (c.name == "erase") return erase_nvram(description, c.slot, out, err);
         throw BadUsage{"unknown command \"" + c.name + "\""};
     } catch (const BadUsage& e) {
-        err << "t720x-sim: " << e.text << "\n" << usage;
+        err << "t720x-sim: " << e.text << "\n" << usage();
         return 2;
     }
 }
