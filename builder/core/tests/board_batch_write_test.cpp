@@ -160,7 +160,8 @@ TEST_F(BoardBatch, ABatchOfOneWritesWhatTheOneBoardWriteWrites) {
     for (const char* part : {"24C02", "AT29C256"}) {
         SCOPED_TRACE(part);
         power_on(1, part);
-        const auto outcomes = write_boards(*machine_, devices_, content, 300, nvram_device_index(part), VerifyMode::config);
+        const auto outcomes =
+            write_boards(*machine_, devices_, content, 300, nvram_device_index(part), VerifyMode::config);
         ASSERT_TRUE(outcomes.at(0).result) << outcomes[0].result.error();
         const auto batch = part_contents(first_slot);
 

@@ -244,7 +244,8 @@ TEST_F(NvramTransfer, ABytePastTheImageThatDidNotTakeFailsTheWriteAndSaysWhere) 
         Loaded l = loaded(content_bytes(), 32768);
         const ConfigImage image = l.image;
         log().spoil_read_back_at = at;
-        const auto result = write_device_nvram(log(), board, l.content, l.image, l.backup, nvram_device_index("AT29C256"));
+        const auto result =
+            write_device_nvram(log(), board, l.content, l.image, l.backup, nvram_device_index("AT29C256"));
         ASSERT_FALSE(result.ok());
         const std::uint8_t written = content_bytes()[at];
         EXPECT_EQ(result.error(), nvram_read_back_mismatch(at, static_cast<std::uint8_t>(~written), written));
@@ -366,7 +367,8 @@ TEST_F(NvramTransfer, FailuresLeaveTheImageAsItWasToBeWritten) {
             const ConfigImage image = l.image;
             const std::uint64_t start = now_ns(sim());
 
-            const auto result = write_device_nvram(log(), board, l.content, l.image, l.backup, nvram_device_index(part));
+            const auto result =
+                write_device_nvram(log(), board, l.content, l.image, l.backup, nvram_device_index(part));
             EXPECT_FALSE(result);
             EXPECT_EQ(result.error(), c.error);
             EXPECT_EQ(l.image, image);
