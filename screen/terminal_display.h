@@ -96,9 +96,6 @@ private:
     unsigned beeps_seen_ = 0;
     bool have_screen_ = false;
     TextScreen last_;
-    bool pending_ = false;
-    unsigned pending_code_ = 0;
-    bool pending_as_key_ = false;
 };
 
 }  // namespace screen

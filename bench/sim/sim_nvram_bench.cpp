@@ -69,18 +69,11 @@ private:
     std::uint16_t control_;
 };
 
-std::size_t part_index(const char* name) {
-    for (std::size_t i = 0; i < NvramDeviceTable.size(); ++i) {
-        if (std::string(NvramDeviceTable[i].name).ends_with(name)) return i;
-    }
-    throw std::runtime_error(std::string("no part ") + name);
-}
-
 // The image write alone (write_nvram_image), in simulated time.
 void full_write(benchmark::State& state, const char* part_name) {
     using namespace machine::sim;
     test_support::TempFolder temp;
-    const std::size_t part = part_index(part_name);
+    const std::size_t part = nvram_device_index(part_name);
     const std::uint32_t size = NvramDeviceTable[part].size;
     double over = 0, busy = 0, timer = 0, own = 0, simulated_s = 0;
     unsigned round = 0;
@@ -124,7 +117,7 @@ BENCHMARK_CAPTURE(full_write, AT29C512, "AT29C512")->Unit(benchmark::kMillisecon
 // comparisons, in real time on the simulator.
 void whole_write_device_nvram(benchmark::State& state, const char* part_name) {
     test_support::TempFolder temp;
-    const std::size_t part = part_index(part_name);
+    const std::size_t part = nvram_device_index(part_name);
     unsigned round = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -46,13 +46,6 @@ std::filesystem::path make_machine(const test_support::TempFolder& temp, int boa
     return path;
 }
 
-std::size_t part_index(const std::string& name) {
-    for (std::size_t i = 0; i < NvramDeviceTable.size(); ++i) {
-        if (std::string(NvramDeviceTable[i].name).ends_with(name)) return i;
-    }
-    throw std::runtime_error("no part " + name);
-}
-
 // A whole part's worth of content with the default image at 40h.
 std::vector<std::uint8_t> content_for(std::uint32_t size) {
     std::vector<std::uint8_t> c(size);
@@ -67,7 +60,7 @@ double batch_seconds(const test_support::TempFolder& temp, int boards, const std
                      VerifyMode verify) {
     auto m = machine::sim::open_sim_machine(make_machine(temp, boards, part_name));
     if (!m) throw std::runtime_error(m.error());
-    const std::size_t part = part_index(part_name);
+    const std::size_t part = nvram_device_index(part_name);
     const auto content = content_for(NvramDeviceTable[part].size);
     std::vector<PciDevice> devices;
     for (int slot = first_slot; slot < first_slot + boards; ++slot) {
@@ -107,7 +100,7 @@ void t720x_device_write(benchmark::State& state, const char* part, const char* v
     const int boards = static_cast<int>(state.range(0));
     test_support::TempFolder temp;
     const auto file = temp.path() / "image.bin";
-    const auto content = content_for(NvramDeviceTable[part_index(part)].size);
+    const auto content = content_for(NvramDeviceTable[nvram_device_index(part)].size);
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
     for (auto _ : state) {

@@ -20,7 +20,6 @@ int summary_row(int n) { return 11 + 2 * n; }
 constexpr int type_row = 11;
 constexpr int field_column = 28;
 constexpr int size_name_column = 38;
-constexpr int short_name_column = 30;
 // Rows of the memory form, and of the I/O form.
 constexpr int location_row = 13, prefetchable_row = 15, memory_size_row = 17, memory_width_row = 19;
 constexpr int io_size_row = 13, io_width_row = 15;

@@ -1,6 +1,8 @@
 // The device scan at start-up as the user meets it, and the device list.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -81,7 +83,9 @@ TEST_F(DeviceList, ShowsTenDevicesAtMostAndSaysWhenThereAreMore) {
         const int shown = std::min(c.devices, 10);
         for (int k = 0; k < shown; ++k) {
             char row[40];
-            std::snprintf(row, sizeof row, "%02xh    %04xh    %04xh    02h    00h", (k / 32), 0x2000 + k, 0x1000 + k);
+            // The bus is a byte and the IDs are 16-bit, as the list shows them.
+            std::snprintf(row, sizeof row, "%02xh    %04xh    %04xh    02h    00h", std::uint8_t(k / 32),
+                          std::uint16_t(0x2000 + k), std::uint16_t(0x1000 + k));
             EXPECT_EQ(s.text(first_device_row + k, device_column, 35), row) << k;
         }
         EXPECT_TRUE(attrs_are(s, first_device_row, device_column, 35, 0x31)) << "the bar on the first device";

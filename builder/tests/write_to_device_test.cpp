@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/core/device/nvram_parts.h"
 #include "builder/core/device/pci_bios_services.h"
 #include "builder/core/image/config_image.h"
 #include "builder/state.h"
@@ -20,11 +21,11 @@ namespace {
 
 namespace key = screen::key;
 
-// Index of each part in the part list.
-constexpr int at29c256 = 0;
-constexpr int at29c512 = 1;
-constexpr int c24c01 = 2;
-constexpr int c24c02 = 3;
+// Rows of the part list.
+constexpr int at29c256 = static_cast<int>(core::nvram_device_index("AT29C256"));
+constexpr int at29c512 = static_cast<int>(core::nvram_device_index("AT29C512"));
+constexpr int c24c01 = static_cast<int>(core::nvram_device_index("24C01"));
+constexpr int c24c02 = static_cast<int>(core::nvram_device_index("24C02"));
 
 // Main menu W, the first device, `part` rows down the part list, Enter;
 // a key for the result message, then Esc in the main menu.
@@ -75,8 +76,12 @@ TEST_F(WriteToDevice, WritesTheImageAndTheChipLoadsItAtTheNextPowerOn) {
         const screen::TextScreen& parts = wait_screen(first + 2);
         EXPECT_EQ(parts.text(8, 27, 27), "\xDA\xC4[ Choose nvRAM device ]\xC4\xBF");
         EXPECT_EQ(parts.at(16, 53).ch, 0xD9);
-        const char* names[] = {"Amtel AT29C256", "Amtel AT29C512", "24C01", "24C02", "24C04", "24C08", "24C16"};
-        for (int k = 0; k < 7; ++k) EXPECT_TRUE(parts.text(9 + k, 28, 25).find(names[k]) != std::string::npos) << k;
+        // The list's seven rows show the first parts of the table, in order.
+        const std::size_t shown = std::min<std::size_t>(core::NvramDeviceTable.size(), 7);
+        for (std::size_t k = 0; k < shown; ++k) {
+            const std::string row = parts.text(9 + static_cast<int>(k), 28, 25);
+            EXPECT_NE(row.find(core::NvramDeviceTable[k].name), std::string::npos) << k;
+        }
         EXPECT_TRUE(attrs_are(parts, 9, 28, 25, 0x31)) << "the bar starts on the first part";
 
         EXPECT_TRUE(screen_has(wait_screen(result_wait), "nvRAM data saved"));

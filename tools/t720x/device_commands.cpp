@@ -1,7 +1,6 @@
 // t720x device list, read and write: the builder's device scan and nvRAM
 // transfer on the machine T720X_MACHINE (or --machine) names.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -122,20 +121,7 @@ posix::Result<OpenedDevices> open_devices(const DeviceChoice& choice, const Conf
     return OpenedDevices{std::move(*m), std::move(*chosen)};
 }
 
-std::string part_name(std::size_t part) {
-    std::string shown = NvramDeviceTable[part].name;
-    return shown.rfind("Amtel ", 0) == 0 ? shown.substr(6) : shown;
-}
-
-std::optional<std::size_t> find_part(const std::string& name) {
-    std::string wanted;
-    for (char c : name) wanted += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (wanted.rfind("AMTEL ", 0) == 0) wanted.erase(0, 6);
-    for (std::size_t i = 0; i < NvramDeviceTable.size(); ++i) {
-        if (part_name(i) == wanted) return i;
-    }
-    return std::nullopt;
-}
+std::string part_name(std::size_t part) { return NvramDeviceTable[part].short_name; }
 
 // One bar for the whole batch on a terminal, redrawn in place as a whole
 // percent more is done; nothing anywhere else.
@@ -180,10 +166,8 @@ private:
 }  // namespace
 
 std::optional<std::string> part_refusal(const std::string& text) {
-    if (find_part(text)) return std::nullopt;
-    std::string parts;
-    for (std::size_t i = 0; i < NvramDeviceTable.size(); ++i) parts += " " + part_name(i);
-    return "no part \"" + text + "\"; the parts are" + parts;
+    if (find_nvram_device(text)) return std::nullopt;
+    return "no part \"" + text + "\"; the parts are " + nvram_device_names();
 }
 
 std::vector<std::string> part_names() {
@@ -268,7 +252,7 @@ int device_read(const Streams& s, const DeviceChoice& choice, const std::optiona
 
 int device_write(const Streams& s, const DeviceChoice& choice, const std::filesystem::path& file,
                  const std::string& part_text, const std::string& verify_text) {
-    const auto part = find_part(part_text);
+    const auto part = find_nvram_device(part_text);
     if (!part) return failed(s, "--part: " + *part_refusal(part_text));
     const VerifyMode verify = verify_text == "full" ? VerifyMode::full : VerifyMode::config;
     const auto read = read_image_file_with_image(file);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "build_settings.h"
+#include "builder/core/device/nvram_parts.h"
 #include "machine/machine.h"
 #include "posix/shown_stream.h"
 #include "posix/shown_text.h"
@@ -171,7 +172,7 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
     CLI::App* write = device->add_subcommand(
         "write", "Writes an image file into the nvRAM of one board or of all boards side by side, and verifies it");
     write->add_option("FILE", file, "Image file")->required();
-    write->add_option("--part", part, "The boards' nvRAM part: AT29C256 AT29C512 24C01 24C02 24C04 24C08 24C16")
+    write->add_option("--part", part, "The boards' nvRAM part: " + builder::core::nvram_device_names())
         ->required()
         ->check(refusing("PART", part_refusal));
     CLI::Option* one = write->add_option("--device", choice.devices, device_help + "; may be given more than once")

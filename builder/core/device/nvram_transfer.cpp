@@ -30,11 +30,15 @@ constexpr std::uint32_t memory_base_mask = 0xFFFFFFF0;
 constexpr std::uint32_t lowest_memory_base = 0xA0000;
 constexpr std::uint32_t highest_memory_base = 0xFFFC0;
 
-constexpr std::uint32_t eeprom_byte_pause_ms = 5;
-constexpr std::uint32_t flash_page_pause_ms = 50;
-
 // A failure the command's own result message reports.
 posix::Failure silent_failure() { return posix::failure(""); }
+
+std::string burst_past_address_space(std::uint32_t start, std::uint32_t count) {
+    char text[96];
+    std::snprintf(text, sizeof text, "a burst of %u bytes at nvRAM address %04Xh runs past the chip's 64 KiB",
+                  static_cast<unsigned>(count), static_cast<unsigned>(start));
+    return text;
+}
 
 std::uint8_t read_register(machine::Machine& m, const OperationRegisters& regs, std::uint32_t offset) {
     return regs.memory ? m.peek8(regs.base + offset) : m.in8(static_cast<std::uint16_t>(regs.base + offset));
@@ -57,7 +61,8 @@ void set_nvram_address(machine::Machine& m, const OperationRegisters& regs, std:
 
 // The bytes of one burst, interrupts already off. With its pauses owed the
 // burst leaves out the pause after its last byte.
-bool write_burst_bytes(machine::Machine& m, const OperationRegisters& regs, std::uint16_t start,
+// The burst's addresses have been checked to lie within the chip's 64 KiB.
+bool write_burst_bytes(machine::Machine& m, const OperationRegisters& regs, std::uint32_t start,
                        std::span<const std::uint8_t> content, std::uint32_t position, std::uint8_t kind,
                        std::uint32_t count, BurstPauses pauses) {
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -73,7 +78,9 @@ bool write_burst_bytes(machine::Machine& m, const OperationRegisters& regs, std:
         if (wait_nvram_ready(m, regs) != 0) return false;
         // The part's own write cycle; a command sent during it is lost.
         const bool last = i + 1 == count;
-        if (kind == nvram_eeprom && (pauses == BurstPauses::in_place || !last)) m.delay_ms(eeprom_byte_pause_ms);
+        if (kind == nvram_eeprom && (pauses == BurstPauses::in_place || !last)) {
+            m.delay_ms(nvram_timings(kind).burst_pause_ms);
+        }
     }
     return true;
 }
@@ -93,9 +100,13 @@ private:
 };
 
 // A burst and the pause it leaves owed (none when made in place).
-posix::Result<> nvram_burst(machine::Machine& m, std::uint32_t badr0, std::uint16_t start,
+posix::Result<> nvram_burst(machine::Machine& m, std::uint32_t badr0, std::uint32_t start,
                             std::span<const std::uint8_t> content, std::uint32_t position, std::uint8_t kind,
                             std::uint32_t count, BurstPauses pauses, std::uint32_t& pause_owed_ms) {
+    pause_owed_ms = 0;
+    if (std::uint64_t{start} + count > nvram_address_space) {
+        return posix::failure(burst_past_address_space(start, count));
+    }
     const auto regs = locate_operation_registers(badr0);
     bool written = false;
     if (regs) {
@@ -103,8 +114,7 @@ posix::Result<> nvram_burst(machine::Machine& m, std::uint32_t badr0, std::uint1
         written = write_burst_bytes(m, *regs, start, content, position, kind, count, pauses);
     }
     // The flash part programs the page it has been loaded with now.
-    const std::uint32_t after = kind == nvram_flash ? flash_page_pause_ms : eeprom_byte_pause_ms;
-    pause_owed_ms = 0;
+    const std::uint32_t after = nvram_timings(kind).burst_pause_ms;
     if (pauses == BurstPauses::owed) {
         pause_owed_ms = after;
     } else if (kind == nvram_flash) {
@@ -199,8 +209,8 @@ NvramImageWrite::NvramImageWrite(std::span<const std::uint8_t> content, std::uin
 
 const posix::Result<>& NvramImageWrite::burst(machine::Machine& m, BurstPauses pauses) {
     address_ = written_;
-    result_ = nvram_burst(m, badr0_, static_cast<std::uint16_t>(address_), content_, address_, part_.kind,
-                          part_.page_size, pauses, pause_owed_ms_);
+    result_ = nvram_burst(m, badr0_, address_, content_, address_, part_.kind, part_.page_size, pauses,
+                          pause_owed_ms_);
     if (result_) written_ += part_.page_size;
     return result_;
 }
@@ -241,6 +251,7 @@ posix::Result<> verify_written_bytes(machine::Machine& m, std::uint32_t badr0,
                                      std::span<const std::uint8_t> content, std::uint32_t length) {
     auto regs = locate_operation_registers(badr0);
     if (!regs) return posix::failure(regs.error());
+    // `length` is at most the part's size, which the table bounds to 64 KiB.
     for (std::uint32_t address = 0; address < length; ++address) {
         std::uint8_t read = 0;
         std::uint8_t written = 0;

@@ -17,34 +17,13 @@
 #include <string>
 
 #include "builder/core/device/device_scan.h"
+#include "builder/core/device/nvram_parts.h"
 #include "builder/core/image/config_image.h"
 #include "builder/core/image/nvram_content.h"
 #include "machine/machine.h"
 #include "posix/result.h"
 
 namespace builder::core {
-
-// Kinds of nvRAM part.
-inline constexpr std::uint8_t nvram_flash = 0;   // page-write flash
-inline constexpr std::uint8_t nvram_eeprom = 1;  // serial EEPROM
-
-struct NvramDevice {
-    const char* name;
-    std::uint8_t kind;
-    std::uint32_t size;       // bytes
-    std::uint32_t page_size;  // bytes one burst writes
-};
-
-// The parts a write can be made for, in the order the user is offered them.
-inline constexpr std::array<NvramDevice, 7> NvramDeviceTable{{
-    {"Amtel AT29C256", nvram_flash, 32768, 64},
-    {"Amtel AT29C512", nvram_flash, 65536, 128},
-    {"24C01", nvram_eeprom, 128, 1},
-    {"24C02", nvram_eeprom, 256, 1},
-    {"24C04", nvram_eeprom, 512, 1},
-    {"24C08", nvram_eeprom, 1024, 1},
-    {"24C16", nvram_eeprom, 2048, 1},
-}};
 
 inline constexpr const char* invalid_memory_base_text = "Invalid Memory Base Address";
 inline constexpr const char* registers_above_1mb_text = "Unable to handle operation registers above 1MB";
@@ -85,7 +64,9 @@ posix::Result<> read_device_nvram(machine::Machine& m, const PciDevice& device, 
 // before writing it and gets 5 ms after each byte; a flash part gets 50 ms
 // after the burst (also after one that found no registers), in which it
 // programs the page. Content positions past the block write FFh, what an
-// unloaded flash byte becomes anyway.
+// unloaded flash byte becomes anyway. A burst that would run past the 64 KiB
+// the chip can address is refused before anything is sent, rather than
+// wrapped onto the part's first bytes.
 posix::Result<> write_nvram_burst(machine::Machine& m, std::uint32_t badr0, std::uint16_t start,
                                   std::span<const std::uint8_t> content, std::uint32_t position, std::uint8_t kind,
                                   std::uint32_t count);

@@ -20,14 +20,6 @@ namespace {
 
 constexpr int first_slot = 5;
 
-std::size_t part_index(const std::string& name) {
-    for (std::size_t i = 0; i < NvramDeviceTable.size(); ++i) {
-        const std::string shown = NvramDeviceTable[i].name;
-        if (shown == name || shown == "Amtel " + name) return i;
-    }
-    throw std::invalid_argument("no part " + name);
-}
-
 // Something different at every address.
 std::vector<std::uint8_t> content_bytes(std::size_t size) {
     std::vector<std::uint8_t> v(size);
@@ -87,7 +79,7 @@ TEST_F(BoardBatch, EveryBoardGetsTheWholeContentAndTheBatchTakesLittleLongerThan
     for (const auto& c : cases) {
         SCOPED_TRACE(c.part);
         const auto content = content_bytes(0x10000);
-        const std::size_t part = part_index(c.part);
+        const std::size_t part = nvram_device_index(c.part);
         const std::uint32_t total = nvram_write_length(c.length, NvramDeviceTable[part]);
         std::uint64_t one_board = 0;
         for (const int count : {1, 8}) {
@@ -138,7 +130,7 @@ TEST_F(BoardBatch, AFailingBoardIsReportedWhileTheOthersPass) {
         power_on(8, c.part, {{faulty, c.fault}});
         const auto content = content_bytes(256);
         std::map<std::size_t, std::pair<std::uint32_t, std::uint32_t>> last_written, last_verified;
-        const auto outcomes = write_boards(*machine_, devices_, content, 256, part_index(c.part), c.verify,
+        const auto outcomes = write_boards(*machine_, devices_, content, 256, nvram_device_index(c.part), c.verify,
                                            [&](std::size_t board, BoardStage stage, std::uint32_t done,
                                                std::uint32_t total) {
                                                auto& last = stage == BoardStage::writing ? last_written[board]
@@ -168,7 +160,8 @@ TEST_F(BoardBatch, ABatchOfOneWritesWhatTheOneBoardWriteWrites) {
     for (const char* part : {"24C02", "AT29C256"}) {
         SCOPED_TRACE(part);
         power_on(1, part);
-        const auto outcomes = write_boards(*machine_, devices_, content, 300, part_index(part), VerifyMode::config);
+        const auto outcomes =
+            write_boards(*machine_, devices_, content, 300, nvram_device_index(part), VerifyMode::config);
         ASSERT_TRUE(outcomes.at(0).result) << outcomes[0].result.error();
         const auto batch = part_contents(first_slot);
 
@@ -179,7 +172,7 @@ TEST_F(BoardBatch, ABatchOfOneWritesWhatTheOneBoardWriteWrites) {
         block.valid_length = 300;
         ConfigImage image = *copy_image_out_of(block);
         ConfigImage backup;
-        ASSERT_TRUE(write_device_nvram(*machine_, devices_[0], block, image, backup, part_index(part)));
+        ASSERT_TRUE(write_device_nvram(*machine_, devices_[0], block, image, backup, nvram_device_index(part)));
         EXPECT_EQ(part_contents(first_slot), batch);
     }
 }

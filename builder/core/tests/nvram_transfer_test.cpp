@@ -135,15 +135,6 @@ std::vector<std::uint16_t> addresses_up_to(std::uint32_t n) {
     return v;
 }
 
-std::size_t part_index(const std::string& name) {
-    for (std::size_t i = 0; i < NvramDeviceTable.size(); ++i) {
-        const std::string shown = NvramDeviceTable[i].name;
-        if (shown == name || shown == "Amtel " + name) return i;
-    }
-    ADD_FAILURE() << "no part " << name;
-    return 0;
-}
-
 std::uint64_t now_ns(const machine::Machine& m) { return machine::sim::sim_status(m)->now_ns; }
 
 // The board of t720x_board(): bus 0, slot 5.
@@ -213,7 +204,7 @@ TEST_F(NvramTransfer, WriteCoversTheValidLengthInBurstsOfThePartAndVerifies) {
         // A write that stops short of 80h leaves the image unwritten, so
         // the comparison after it fails.
         const bool image_written = c.bytes_written >= 0x80;
-        const auto result = write_device_nvram(log(), board, l.content, l.image, l.backup, part_index(c.part));
+        const auto result = write_device_nvram(log(), board, l.content, l.image, l.backup, nvram_device_index(c.part));
         EXPECT_EQ(result.ok(), image_written) << result.error();
         EXPECT_EQ(result.error(), "") << "no message of its own";
         EXPECT_EQ(l.image, image);
@@ -253,7 +244,8 @@ TEST_F(NvramTransfer, ABytePastTheImageThatDidNotTakeFailsTheWriteAndSaysWhere) 
         Loaded l = loaded(content_bytes(), 32768);
         const ConfigImage image = l.image;
         log().spoil_read_back_at = at;
-        const auto result = write_device_nvram(log(), board, l.content, l.image, l.backup, part_index("AT29C256"));
+        const auto result =
+            write_device_nvram(log(), board, l.content, l.image, l.backup, nvram_device_index("AT29C256"));
         ASSERT_FALSE(result.ok());
         const std::uint8_t written = content_bytes()[at];
         EXPECT_EQ(result.error(), nvram_read_back_mismatch(at, static_cast<std::uint8_t>(~written), written));
@@ -279,12 +271,12 @@ TEST_F(NvramTransfer, ProgressFollowsEveryBurstUpToTheWholeLength) {
         Loaded l = loaded(content_bytes(), c.valid_length);
         std::vector<std::pair<std::uint32_t, std::uint32_t>> reports;
         bool interrupts_on = true;
-        const auto result = write_device_nvram(sim(), board, l.content, l.image, l.backup, part_index(c.part),
+        const auto result = write_device_nvram(sim(), board, l.content, l.image, l.backup, nvram_device_index(c.part),
                                                [&](std::uint32_t written, std::uint32_t total) {
                                                    reports.emplace_back(written, total);
                                                    interrupts_on &= machine::sim::sim_status(sim())->interrupts_enabled;
                                                });
-        EXPECT_EQ(nvram_write_length(c.valid_length, NvramDeviceTable[part_index(c.part)]), c.total);
+        EXPECT_EQ(nvram_write_length(c.valid_length, NvramDeviceTable[nvram_device_index(c.part)]), c.total);
         ASSERT_EQ(reports.size(), c.reports);
         const std::uint32_t step = c.total / static_cast<std::uint32_t>(c.reports);
         for (std::size_t k = 0; k < reports.size(); ++k) {
@@ -322,7 +314,7 @@ TEST_F(NvramTransfer, RegistersInLowMemoryWorkAsInIoSpace) {
         ASSERT_TRUE(regs);
         EXPECT_TRUE(regs->memory);
         Loaded l = loaded(content_bytes(), 128);
-        const auto result = write_device_nvram(log(), board, l.content, l.image, l.backup, part_index(part));
+        const auto result = write_device_nvram(log(), board, l.content, l.image, l.backup, nvram_device_index(part));
         EXPECT_TRUE(result) << result.error();
         EXPECT_EQ(log().written, addresses_up_to(128));
         EXPECT_EQ(log().reads_with_interrupts_on, 128);
@@ -375,7 +367,8 @@ TEST_F(NvramTransfer, FailuresLeaveTheImageAsItWasToBeWritten) {
             const ConfigImage image = l.image;
             const std::uint64_t start = now_ns(sim());
 
-            const auto result = write_device_nvram(log(), board, l.content, l.image, l.backup, part_index(part));
+            const auto result =
+                write_device_nvram(log(), board, l.content, l.image, l.backup, nvram_device_index(part));
             EXPECT_FALSE(result);
             EXPECT_EQ(result.error(), c.error);
             EXPECT_EQ(l.image, image);
@@ -430,12 +423,30 @@ TEST_F(NvramTransfer, AReadWithoutRegistersChangesNothing) {
 TEST_F(NvramTransfer, APageReachingPastTheBlockIsFilledWithFFh) {
     power_on("AT29C512");
     Loaded l = loaded(content_bytes(130), 130);
-    const auto result = write_device_nvram(log(), board, l.content, l.image, l.backup, part_index("AT29C512"));
+    const auto result = write_device_nvram(log(), board, l.content, l.image, l.backup, nvram_device_index("AT29C512"));
     EXPECT_TRUE(result) << result.error();
     EXPECT_EQ(log().written, addresses_up_to(256));
     const std::vector<std::uint8_t> part = part_contents();
     const std::vector<std::uint8_t> expected = content_bytes(130);
     for (std::uint32_t a = 0; a < 256; ++a) ASSERT_EQ(part[a], a < 130 ? expected[a] : 0xFF) << a;
+}
+
+TEST_F(NvramTransfer, ABurstRunningPastThe64KiBTheChipAddressesIsRefusedWhole) {
+    power_on("AT29C512");
+    const std::uint32_t badr0 = read_base_address0(sim(), board);
+    const std::vector<std::uint8_t> content = content_bytes();
+    // Its last page ends at the part's end and is written; one that starts
+    // a page short of the end and runs on would have wrapped onto address 0.
+    EXPECT_TRUE(write_nvram_burst(log(), badr0, 0xFF80, content, 0xFF80, nvram_flash, 128));
+    const auto refused = write_nvram_burst(log(), badr0, 0xFFC0, content, 0, nvram_flash, 128);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "a burst of 128 bytes at nvRAM address FFC0h runs past the chip's 64 KiB");
+    EXPECT_EQ(log().bursts, 1) << "the refused burst sends nothing";
+    EXPECT_EQ(log().written.size(), 128u);
+    const std::vector<std::uint8_t> part = part_contents();
+    for (std::uint32_t a = 0; a < part.size(); ++a) {
+        ASSERT_EQ(part[a], a >= 0xFF80 ? content[a] : 0xFF) << "nvRAM address " << a;
+    }
 }
 
 // Refuses port writes once a burst has begun, as real hardware may refuse
@@ -462,7 +473,7 @@ TEST_F(NvramTransfer, ARefusalInsideABurstLeavesInterruptsOn) {
         power_on(part);
         Loaded l = loaded(content_bytes(), 128);
         RefusesInsideABurst refusing(sim());
-        EXPECT_THROW((void)write_device_nvram(refusing, board, l.content, l.image, l.backup, part_index(part)),
+        EXPECT_THROW((void)write_device_nvram(refusing, board, l.content, l.image, l.backup, nvram_device_index(part)),
                      machine::AccessRefused);
         EXPECT_TRUE(machine::sim::sim_status(sim())->interrupts_enabled);
     }

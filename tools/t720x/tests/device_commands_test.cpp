@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "builder/core/device/nvram_parts.h"
 #include "builder/core/image/config_image.h"
 #include "machine/sim/sim_machine.h"
 #include "testing/temp_folder.h"
@@ -184,7 +185,7 @@ TEST_F(DeviceCommands, RefusedWritesNameWhatIsWrongAndTouchNoBoard) {
         std::string message;
     } refused[] = {
         {{"write", good, "--part", "24C03"},
-         "t720x: --part: no part \"24C03\"; the parts are AT29C256 AT29C512 24C01 24C02 24C04 24C08 24C16\n"},
+         "t720x: --part: no part \"24C03\"; the parts are " + builder::core::nvram_device_names() + "\n"},
         {{"write", good, "--part", "24C02", "--device", "5"},
          "t720x: --device: \"5\" is not BUS:DEV (hexadecimal, as t720x device list shows it)\n"},
         {{"write", good, "--part", "24C02", "--device", "00:20"},
