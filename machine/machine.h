@@ -92,14 +92,24 @@ struct DmaBuffer {
 // 10 KiB the builder keeps back.
 inline constexpr std::uint32_t default_free_memory = 1'124'352;
 
-// Thrown by a machine on real hardware when the system refuses it what a call
-// needs (a port, memory below 1 MB, a bus-master buffer). The message names
-// what is missing. Whatever needed it cannot go on truthfully past it: the
-// builder reports a failed transfer with this message and keeps its image;
-// pcidiag writes it on its console and ends there, the screen kept.
-class AccessRefused : public std::runtime_error {
+// Thrown by a machine when it cannot do what a call asks and cannot answer
+// truthfully in its place: real hardware refusing a right, a link to a
+// remote machine that broke. The message says what failed. Whatever needed
+// the call cannot go on truthfully past it: the builder reports a failed
+// transfer with this message and keeps its image; a batch of boards fails
+// the board it happened on and goes on with the others; pcidiag writes it
+// on its console and ends there, the screen kept.
+class MachineFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The failure of a machine on real hardware when the system refuses it what
+// a call needs (a port, memory below 1 MB, a bus-master buffer). The
+// message names what is missing.
+class AccessRefused : public MachineFailure {
+public:
+    using MachineFailure::MachineFailure;
 };
 
 class Machine {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "builder/core/device/device_scan.h"
+#include "builder/core/device/board_batch_write.h"
 #include "builder/core/device/nvram_transfer.h"
 #include "builder/core/image/config_image.h"
 #include "builder/core/image/nvram_content.h"
