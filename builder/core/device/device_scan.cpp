@@ -32,7 +32,7 @@ bool confirmed_by_search(machine::Machine& m, const PciDevice& d) {
 
 }  // namespace
 
-posix::Result<std::vector<PciDevice>> scan_pci_devices(machine::Machine& m) {
+posix::Result<std::vector<PciDevice>> scan_pci_devices(machine::Machine& m, DeviceLimit limit) {
     std::vector<PciDevice> devices;
     std::uint8_t last_bus = 0;
     if (bios_pci_present(m, nullptr, nullptr, &last_bus) != bios_success) return devices;
@@ -52,7 +52,7 @@ posix::Result<std::vector<PciDevice>> scan_pci_devices(machine::Machine& m) {
             (void)bios_read_cfg_byte(m, d.bus, d.device_function, reg_subclass, &d.subclass);
             if (!confirmed_by_search(m, d)) continue;
             devices.push_back(d);
-            if (devices.size() == max_pci_devices) return posix::failure(too_many_devices_text);
+            if (limit == DeviceLimit::promkit_table && devices.size() == max_pci_devices) return posix::failure(too_many_devices_text);
         }
     }
     return devices;

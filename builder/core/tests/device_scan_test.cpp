@@ -140,5 +140,16 @@ TEST_F(DeviceScan, FortyNineDevicesAreListedAndTheFiftiethEndsTheScan) {
     EXPECT_EQ(found.error(), "Too many PCI devices\n");
 }
 
+TEST_F(DeviceScan, WithoutPromkitsTableEveryDeviceIsListed) {
+    // Every function-0 place of four buses, the last one among them.
+    auto m = open(machine_with(devices_in_slots(128), {{"last_bus", 3}}));
+    ASSERT_TRUE(m);
+    const auto found = scan_pci_devices(*m, DeviceLimit::none);
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 128u);
+    EXPECT_EQ(found->at(49), (PciDevice{1, slot(17), 0x0001, 0x1000 + 49, 0x02, 0x00}));
+    EXPECT_EQ(found->back(), (PciDevice{3, slot(31), 0x0001, 0x1000 + 127, 0x02, 0x00}));
+}
+
 }  // namespace
 }  // namespace builder::core::testing

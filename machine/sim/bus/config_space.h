@@ -42,6 +42,13 @@ inline constexpr std::uint16_t memory_space = 0x0002;
 inline constexpr std::uint16_t bus_master = 0x0004;
 }  // namespace command_bit
 
+// A block of ports or addresses a BAR decodes: `first` up to, not
+// including, `end`.
+struct DecodedRange {
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;
+};
+
 class ConfigSpace {
 public:
     std::array<std::uint8_t, 256> bytes{};
@@ -62,12 +69,24 @@ public:
     void set_word(std::uint8_t reg, std::uint16_t value, std::uint16_t writable_bits = 0);
     void set_dword(std::uint8_t reg, std::uint32_t value);
 
-    // The offset into BAR `index` that `port` or `address` falls on, when
-    // that BAR decodes it now (an address set, and its space enabled).
+    // What BAR `index` decodes now (an address set, and its space
+    // enabled), and the offset into it that `port` or `address` falls on.
+    std::optional<DecodedRange> io_range(unsigned index) const;
+    std::optional<DecodedRange> memory_range(unsigned index) const;
     std::optional<std::uint32_t> io_offset(unsigned index, std::uint32_t port) const;
     std::optional<std::uint32_t> memory_offset(unsigned index, std::uint32_t address) const;
 
+    // Set whenever a write changes what the function decodes (a BAR, the
+    // ROM BAR, or the I/O and memory enables of the command register), so
+    // that the bus's map from ports and addresses to functions is made
+    // again before it is next used. Null: nobody keeps a map.
+    bool* decoding_changed = nullptr;
+
 private:
+    void note_decoding_change() const {
+        if (decoding_changed != nullptr) *decoding_changed = true;
+    }
+
     std::uint32_t read_dword(std::uint8_t reg) const;
     void write_dword(std::uint8_t reg, std::uint32_t value, unsigned byte_enables);
 };
