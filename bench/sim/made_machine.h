@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "machine/sim/default_machine.h"
 #include "machine/sim/description.h"
@@ -50,6 +51,11 @@ inline std::filesystem::path made_machine(const std::filesystem::path& folder, i
     d->bios.last_bus = 1;
     if (auto written = machine::sim::write_machine(path, *d, *lock); !written) throw std::runtime_error(written.error());
     return path;
+}
+
+// Where made_machine puts its last board: bus and slot.
+inline std::pair<int, int> last_made_board(int boards) {
+    return boards <= boards_make_takes ? std::pair(0, 4 + boards) : std::pair(1, boards - boards_make_takes - 1);
 }
 
 // A description of `devices` generic functions (eight to a slot, each

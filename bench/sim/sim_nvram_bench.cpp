@@ -122,13 +122,16 @@ BENCHMARK_CAPTURE(full_write, 24C16, "24C16")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(full_write, AT29C512, "AT29C512")->Unit(benchmark::kMillisecond);
 
 // The whole write as promkit makes it: the write, the read-back and the
-// comparisons, in real time, of the first board of a machine as
-// t720x-sim make gives it with 1, 8 or 32 boards: what a port access costs
-// must not grow with the boards and other devices beside it.
+// comparisons, in real time, of the last board of a machine as t720x-sim
+// make gives it with 1, 8 or 32 boards, behind all the others on the bus:
+// what a port access costs must not grow with the devices before it.
 void whole_write_device_nvram(benchmark::State& state, const char* part_name) {
     test_support::TempFolder temp;
     const int boards = static_cast<int>(state.range(0));
     const std::size_t part = part_index(part_name);
+    const auto [bus, slot] = bench_support::last_made_board(boards);
+    const PciDevice last{static_cast<std::uint8_t>(bus), static_cast<std::uint8_t>(slot << 3), 0x7200, 0x4B4C, 0xFF,
+                         0x00};
     unsigned round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -137,7 +140,7 @@ void whole_write_device_nvram(benchmark::State& state, const char* part_name) {
         ConfigImage image = default_image;
         ConfigImage backup;
         state.ResumeTiming();
-        if (!write_device_nvram(*m, board, content, image, backup, part)) state.SkipWithError("write failed");
+        if (!write_device_nvram(*m, last, content, image, backup, part)) state.SkipWithError("write failed");
         state.PauseTiming();
         m.reset();
         state.ResumeTiming();

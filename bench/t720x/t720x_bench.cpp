@@ -142,8 +142,9 @@ void t720x_device_write(benchmark::State& state, const char* part, const char* v
     std::sort(one.begin(), one.end());
     double seconds = 0;
     for (auto _ : state) {
-        seconds = device_write_seconds(temp, boards, part, verify, file);
-        state.SetIterationTime(seconds);
+        const double took = device_write_seconds(temp, boards, part, verify, file);
+        state.SetIterationTime(took);
+        seconds += took / static_cast<double>(state.max_iterations);
     }
     state.counters["boards"] = boards;
     state.counters["ms_per_board"] = 1000 * seconds / boards;

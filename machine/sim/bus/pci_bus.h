@@ -30,7 +30,10 @@ public:
     void decoding_changed() { decoding_changed_ = true; }
 
     // nullptr for an empty place.
-    PciFunction* find(std::uint8_t bus, std::uint8_t devfn) const;
+    PciFunction* find(std::uint8_t bus, std::uint8_t devfn) const {
+        const std::uint32_t slot = places_[std::size_t{bus} << 8 | devfn];
+        return slot == 0 ? nullptr : functions_[slot - 1].get();
+    }
     // Every function in bus, device, function order.
     const std::vector<std::unique_ptr<PciFunction>>& functions() const { return functions_; }
 
@@ -42,6 +45,11 @@ private:
     const DecodeMap& decode_map();
 
     std::vector<std::unique_ptr<PciFunction>> functions_;
+    // By bus << 8 | devfn, every place there is: the index + 1 in
+    // `functions_` of the function there, 0 for an empty place. A program
+    // reads configuration spaces one after another, and the BIOS's
+    // searches read every function on the bus.
+    std::vector<std::uint32_t> places_ = std::vector<std::uint32_t>(0x10000, 0);
     DecodeMap map_;
     // Set by any function's configuration space when what it decodes
     // changes; the map is made again at the next access, so that sizing a
