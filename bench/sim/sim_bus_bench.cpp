@@ -75,35 +75,36 @@ void pcidiag_diagnostics(benchmark::State& state) {
 BENCHMARK(pcidiag_diagnostics)->Arg(4)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 // Opening (powering on) the machine against parsing its description's JSON
-// and nothing more, the parse timed in the same run.
+// and nothing more, the two paired in each iteration and compared by
+// their medians, so that a busy machine slows both alike.
 void open_machine(benchmark::State& state) {
     test_support::TempFolder temp;
     const int devices = static_cast<int>(state.range(0));
     const auto path = write_crowded(temp.path(), devices);
     const std::string text = bench_support::crowded_machine_text(devices);
-    std::vector<double> parse;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(nlohmann::json::parse(text));
-        parse.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(parse.begin(), parse.end());
-    std::vector<double> opened;
+    auto since = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> parse, opened;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(nlohmann::json::parse(text));
+        parse.push_back(since(start));
+        start = std::chrono::steady_clock::now();
         const auto m = machine::sim::open_sim_machine(path);
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double took = since(start);
         if (!m) state.SkipWithError(m.error().c_str());
         // Powering off is not part of it.
         state.SetIterationTime(took);
         opened.push_back(took);
     }
+    std::sort(parse.begin(), parse.end());
     std::sort(opened.begin(), opened.end());
     state.counters["devices"] = devices;
-    state.counters["json_parse_ms"] = 1000 * parse[2];
-    state.counters["x_json_parse"] = opened[opened.size() / 2] / parse[2];
+    state.counters["json_parse_ms"] = 1000 * parse[parse.size() / 2];
+    state.counters["x_json_parse"] = opened[opened.size() / 2] / parse[parse.size() / 2];
 }
-BENCHMARK(open_machine)->Arg(4)->Arg(16000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(open_machine)->Arg(4)->Arg(16000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 

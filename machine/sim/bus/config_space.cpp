@@ -44,6 +44,7 @@ std::uint32_t rom_value(const Bar& rom) {
 std::uint32_t ConfigSpace::read_dword(std::uint8_t reg) const {
     if (is_bar_register(reg)) return bar_value(bars[(reg - reg::bar0) / 4]);
     if (reg == reg::expansion_rom) return rom_value(rom);
+    if (reg >= header_bytes) return 0;
     return std::uint32_t{bytes[reg]} | std::uint32_t{bytes[reg + 1]} << 8 | std::uint32_t{bytes[reg + 2]} << 16 |
            std::uint32_t{bytes[reg + 3]} << 24;
 }
@@ -84,6 +85,7 @@ void ConfigSpace::write_dword(std::uint8_t reg, std::uint32_t value, unsigned by
         if (read_dword(reg) != before) note_decoding_change();
         return;
     }
+    if (reg >= header_bytes) return;
     const std::uint16_t old_command = command();
     for (unsigned i = 0; i < 4; ++i) {
         if (!(byte_enables & (1u << i))) continue;

@@ -2,8 +2,11 @@
 // A PCI configuration space of 256 bytes: plain registers with a mask of
 // writable bits, and base address registers that keep only the address
 // bits their size allows, so that writing all ones reads back the size
-// mask and the type bits.
+// mask and the type bits. Only the 64-byte header is kept: no simulated
+// function has registers of its own above it, so they read 0 and take no
+// writes, and a bus of thousands of functions stays small.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -49,10 +52,12 @@ struct DecodedRange {
     std::uint64_t end = 0;
 };
 
+inline constexpr std::size_t header_bytes = 64;
+
 class ConfigSpace {
 public:
-    std::array<std::uint8_t, 256> bytes{};
-    std::array<std::uint8_t, 256> writable{};
+    std::array<std::uint8_t, header_bytes> bytes{};
+    std::array<std::uint8_t, header_bytes> writable{};
     std::array<Bar, 6> bars{};
     Bar rom{};
 
@@ -65,6 +70,7 @@ public:
     std::uint32_t class_code() const;  // base class, sub-class, prog-if
     std::uint16_t vendor() const { return static_cast<std::uint16_t>(read(reg::vendor_id, 2)); }
 
+    // `reg` inside the header.
     void set_byte(std::uint8_t reg, std::uint8_t value, std::uint8_t writable_bits = 0);
     void set_word(std::uint8_t reg, std::uint16_t value, std::uint16_t writable_bits = 0);
     void set_dword(std::uint8_t reg, std::uint32_t value);
