@@ -59,10 +59,11 @@ inline std::pair<int, int> last_made_board(int boards) {
 }
 
 // A description of `devices` generic functions (eight to a slot, each
-// with a 4 KB memory BAR above 1 MB) filling the buses from bus 0, then
-// one T720x board with a blank 24C02 behind them all, mapping its add-on
-// side. The JSON text, as a user's file would hold it.
-inline std::string crowded_machine_text(int devices) {
+// with a 4 KB memory BAR above 1 MB unless `bars` is false, when they give
+// their place and IDs alone) filling the buses from bus 0, then one T720x
+// board with a blank 24C02 behind them all, mapping its add-on side. The
+// JSON text, as a user's file would hold it.
+inline std::string crowded_machine_text(int devices, bool bars = true) {
     std::string text = R"({"bios": {"last_bus": )" + std::to_string((devices + 255) / 256) + R"(}, "devices": [)";
     for (int i = 0; i < devices; ++i) {
         const int bus = i / 256, slot = i / 8 % 32, function = i % 8;
@@ -70,7 +71,7 @@ inline std::string crowded_machine_text(int devices) {
                 R"(, "function": )" + std::to_string(function) + R"(, "vendor_id": "0x5A11", "device_id": )" +
                 std::to_string(i % 0x10000) + R"(, "class": "0x02", "header_type": ")" +
                 (function == 0 ? "0x80" : "0x00") +
-                R"(", "bars": [{"type": "memory", "size": 4096}]},)";
+                (bars ? R"(", "bars": [{"type": "memory", "size": 4096}]},)" : R"("},)");
     }
     text += R"({"kind": "t720x", "bus": )" + std::to_string((devices + 255) / 256) +
             R"(, "slot": 5, "addon_ports": true, "nvram": {"part": "24C02", "file": "board.nvram"}}]})";

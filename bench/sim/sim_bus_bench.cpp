@@ -6,7 +6,7 @@
 // about as long behind 16,000 devices as behind four (before the simulator
 // looked ports up in one step, 1.14 s against 11 ms); a machine of 16,000
 // devices opens in under 1.5 times the plain JSON parse of its description
-// (x_json_parse, 2.3 before).
+// (x_json_parse).
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -25,10 +25,10 @@
 
 namespace {
 
-std::filesystem::path write_crowded(const std::filesystem::path& folder, int devices) {
+std::filesystem::path write_crowded(const std::filesystem::path& folder, int devices, bool bars = true) {
     bench_support::clear_folder(folder);
     const auto path = folder / machine::sim::description_file_name;
-    std::ofstream(path) << bench_support::crowded_machine_text(devices);
+    std::ofstream(path) << bench_support::crowded_machine_text(devices, bars);
     return path;
 }
 
@@ -76,12 +76,16 @@ BENCHMARK(pcidiag_diagnostics)->Arg(4)->Arg(16000)->Unit(benchmark::kMillisecond
 
 // Opening (powering on) the machine against parsing its description's JSON
 // and nothing more, the two paired in each iteration and compared by
-// their medians, so that a busy machine slows both alike.
+// their medians, so that a busy machine slows both alike. Devices that
+// give their place and IDs alone (the second argument 0) make the least
+// JSON for the reader's own work to hide in: 2.3 times the parse before
+// the reader took the devices one by one as the text went by.
 void open_machine(benchmark::State& state) {
     test_support::TempFolder temp;
     const int devices = static_cast<int>(state.range(0));
-    const auto path = write_crowded(temp.path(), devices);
-    const std::string text = bench_support::crowded_machine_text(devices);
+    const bool bars = state.range(1) != 0;
+    const auto path = write_crowded(temp.path(), devices, bars);
+    const std::string text = bench_support::crowded_machine_text(devices, bars);
     auto since = [](std::chrono::steady_clock::time_point start) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
@@ -104,7 +108,12 @@ void open_machine(benchmark::State& state) {
     state.counters["json_parse_ms"] = 1000 * parse[parse.size() / 2];
     state.counters["x_json_parse"] = opened[opened.size() / 2] / parse[parse.size() / 2];
 }
-BENCHMARK(open_machine)->Arg(4)->Arg(16000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(open_machine)
+    ->Args({16000, 0})
+    ->Args({16000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 }  // namespace
 
