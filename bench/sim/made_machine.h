@@ -49,7 +49,9 @@ inline std::filesystem::path made_machine(const std::filesystem::path& folder, i
         d->boards.push_back(b);
     }
     d->bios.last_bus = 1;
-    if (auto written = machine::sim::write_machine(path, *d, *lock); !written) throw std::runtime_error(written.error());
+    if (auto written = machine::sim::write_machine(path, *d, *lock); !written) {
+        throw std::runtime_error(written.error());
+    }
     return path;
 }
 

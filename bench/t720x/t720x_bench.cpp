@@ -116,9 +116,9 @@ double device_write_seconds(const test_support::TempFolder& temp, int boards, co
     const auto machine = bench_support::made_machine(temp.path() / "machine", boards, part);
     const auto start = std::chrono::steady_clock::now();
     std::ostringstream out, err;
-    const int status = t720x::run_t720x(
-        {"device", "write", file.string(), "--part", part, "--all-boards", "--verify", verify, "--machine", machine.string()},
-        out, err);
+    const int status = t720x::run_t720x({"device", "write", file.string(), "--part", part, "--all-boards", "--verify",
+                                         verify, "--machine", machine.string()},
+                                        out, err);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (status != 0) throw std::runtime_error(err.str());
     return took.count();
