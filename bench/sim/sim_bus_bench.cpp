@@ -107,6 +107,7 @@ void open_machine(benchmark::State& state) {
     state.counters["devices"] = devices;
     state.counters["json_parse_ms"] = 1000 * parse[parse.size() / 2];
     state.counters["x_json_parse"] = opened[opened.size() / 2] / parse[parse.size() / 2];
+    state.counters["goal_x_json_parse"] = 1.5;
 }
 BENCHMARK(open_machine)
     ->Args({16000, 0})
