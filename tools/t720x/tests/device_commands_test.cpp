@@ -247,10 +247,12 @@ TEST_F(DeviceCommands, MoreDevicesThanPromkitsTableAreListedAndWritten) {
     const std::string file = image_file("small.bin", 128);
     const ToolRun written = device({"write", file, "--part", "24C01", "--all-boards"});
     EXPECT_EQ(written.status, 0) << written.err;
-    EXPECT_EQ(written.out,
-              "02:08  24C01  verified: 128 bytes written, 40h-7Fh read back\n"
-              "02:09  24C01  verified: 128 bytes written, 40h-7Fh read back\n"
-              "2 boards: 2 verified\n");
+    for (int slot : {8, 9}) {
+        SCOPED_TRACE(slot);
+        EXPECT_NE(written.out.find("02:0" + std::to_string(slot) + "  24C01  verified"), std::string::npos)
+            << written.out;
+        EXPECT_EQ(nvram(slot), file_bytes(file));
+    }
     EXPECT_EQ(device({"read", "--device", "02:09", "--json"}).status, 0);
 }
 
