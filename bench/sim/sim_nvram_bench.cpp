@@ -127,12 +127,12 @@ BENCHMARK_CAPTURE(full_write, AT29C512, "AT29C512")->Unit(benchmark::kMillisecon
 // what a port access costs must not grow with the devices before it.
 void whole_write_device_nvram(benchmark::State& state, const char* part_name) {
     test_support::TempFolder temp;
-    const int boards = static_cast<int>(state.range(0));
     const std::size_t part = part_index(part_name);
+    unsigned round = 0;
+    const int boards = static_cast<int>(state.range(0));
     const auto [bus, slot] = bench_support::last_made_board(boards);
     const PciDevice last{static_cast<std::uint8_t>(bus), static_cast<std::uint8_t>(slot << 3), 0x7200, 0x4B4C, 0xFF,
                          0x00};
-    unsigned round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto m = power_on(temp, part_name, boards);
