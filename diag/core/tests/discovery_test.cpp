@@ -28,7 +28,7 @@ TEST_F(Discovery, ProbeReportsLevelLastBusMechanismAndSpecialCycles) {
         {{{"hardware_mechanism", "0x30"}, {"interface_level", "2.10"}}, {true, 2, 0x10, 0, 0, false}},
     };
     for (const Case& c : cases) {
-        auto m = open(json::array({t720x_board(5)}), {{"bios", c.bios}});
+        m = open(json::array({t720x_board(5)}), {{"bios", c.bios}});
         ASSERT_TRUE(m);
         const BiosReport got = probe_pci_bios(*m);
         EXPECT_EQ(got.present, c.expected.present) << c.bios;
@@ -41,7 +41,7 @@ TEST_F(Discovery, ProbeReportsLevelLastBusMechanismAndSpecialCycles) {
 }
 
 TEST_F(Discovery, SearchFindsEachChipByIndexAndItsPortsFollowBadr0) {
-    auto m = open(json::array({t720x_board(3), t720x_board(6, {{"badr0", "memory_below_1mb"}}),
+    m = open(json::array({t720x_board(3), t720x_board(6, {{"badr0", "memory_below_1mb"}}),
                                t720x_board(8, {{"faults", {{"hidden_from_search", true}}}})}));
     ASSERT_TRUE(m);
     const ChipIds ids = default_chip_ids();
@@ -72,7 +72,7 @@ TEST_F(Discovery, SearchFindsEachChipByIndexAndItsPortsFollowBadr0) {
 TEST_F(Discovery, WalkGoesByClassOrderAndSizesEachFirstBarLeavingItAsItWas) {
     // A host bridge, an ISA bridge and a VGA card; an IDE controller with
     // no SCSI controller before it is not reached.
-    auto m = open(json::array({generic_device(0, 0x06, 0x00), generic_device(1, 0x06, 0x01),
+    m = open(json::array({generic_device(0, 0x06, 0x00), generic_device(1, 0x06, 0x01),
                                generic_device(2, 0x03, 0x00, json::array({{{"type", "memory"}, {"size", "0x1000000"},
                                                                            {"prefetchable", true}}})),
                                generic_device(3, 0x01, 0x01), t720x_board(5)}));
@@ -111,7 +111,7 @@ TEST_F(Discovery, WalkGoesByClassOrderAndSizesEachFirstBarLeavingItAsItWas) {
 }
 
 TEST_F(Discovery, EveryBarOfADeviceIsSizedAtItsOwnOffset) {
-    auto m = open(json::array({generic_device(2, 0x03, 0x00,
+    m = open(json::array({generic_device(2, 0x03, 0x00,
                                               json::array({{{"type", "io"}, {"size", 256}},
                                                            {{"type", "memory"}, {"size", 65536}, {"below_1mb", true}},
                                                            {{"type", "none"}}}))}));

@@ -13,23 +13,15 @@ namespace {
 
 class FifoLoopbackTest : public SimMachineTest {
 protected:
-    // A board at slot 5 with these faults, the bus-master buffer at `buffer`.
-    Board open_board(const json& faults = json::object(), std::uint32_t buffer = 0x20000) {
-        m = open(json::array({t720x_board(5, {{"faults", faults}})}), {{"dma_buffer", hex5(buffer)}});
-        if (!m) return {};
-        return board_at(*m, {0, devfn_of(5)});
+    // The board with these faults, the bus-master buffer at `buffer`.
+    Board open_faulty(const json& faults, std::uint32_t buffer = 0x20000) {
+        return open_board({{"faults", faults}}, {{"dma_buffer", hex(buffer)}});
     }
-    static std::string hex5(std::uint32_t value) {
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%05X", value);
-        return text;
-    }
-    std::unique_ptr<machine::Machine> m;
 };
 
 TEST_F(FifoLoopbackTest, PatternComesBackFromTheLaneOfTheBuffersAddress) {
     for (std::uint32_t misalign = 0; misalign < 4; ++misalign) {
-        const Board board = open_board(json::object(), 0x20000 + misalign);
+        const Board board = open_faulty(json::object(), 0x20000 + misalign);
         ASSERT_TRUE(m);
         const machine::DmaBuffer buffer = m->dma_buffer(pattern_length);
         const FifoResult result = run_fifo_loopback_test(*m, board, buffer);
@@ -51,7 +43,7 @@ TEST_F(FifoLoopbackTest, PatternComesBackFromTheLaneOfTheBuffersAddress) {
 }
 
 TEST_F(FifoLoopbackTest, CorruptedBytesAreCountedWithTheirLaneAndValues) {
-    const Board board = open_board({{"corrupt_fifo_bytes", {5, 17}}});
+    const Board board = open_faulty({{"corrupt_fifo_bytes", {5, 17}}});
     ASSERT_TRUE(m);
     const FifoResult result = run_fifo_loopback_test(*m, board, m->dma_buffer(pattern_length));
     EXPECT_FALSE(result.passed());
@@ -67,7 +59,7 @@ TEST_F(FifoLoopbackTest, CorruptedBytesAreCountedWithTheirLaneAndValues) {
 }
 
 TEST_F(FifoLoopbackTest, FifoThatNeverEmptiesIsReadNoFurtherThanThePattern) {
-    const Board board = open_board({{"fifo_never_empty", true}});
+    const Board board = open_faulty({{"fifo_never_empty", true}});
     ASSERT_TRUE(m);
     const FifoResult result = run_fifo_loopback_test(*m, board, m->dma_buffer(pattern_length));
     EXPECT_EQ(result.bytes.size(), pattern_length);

@@ -9,16 +9,7 @@
 namespace diag::core::testing {
 namespace {
 
-class MailboxTests : public SimMachineTest {
-protected:
-    // A board at slot 5 with these faults.
-    Board open_board(const json& faults = json::object()) {
-        m = open(json::array({t720x_board(5, {{"faults", faults}})}));
-        if (!m) return {};
-        return board_at(*m, {0, devfn_of(5)});
-    }
-    std::unique_ptr<machine::Machine> m;
-};
+class MailboxTests : public SimMachineTest {};
 
 TEST_F(MailboxTests, GoodBoardRaisesEachByteFlagAndEachMailboxsFourFlags) {
     const Board board = open_board();
@@ -55,7 +46,7 @@ TEST_F(MailboxTests, GoodBoardRaisesEachByteFlagAndEachMailboxsFourFlags) {
 
 TEST_F(MailboxTests, FlagThatNeverSetsFailsItsByteInEveryPassAndEndsTest2AtItsMailbox) {
     // Bit 6: byte 2 of OMB2.
-    const Board board = open_board({{"mbef_never_sets", {6}}});
+    const Board board = open_board({{"faults", {{"mbef_never_sets", {6}}}}});
     ASSERT_TRUE(m);
     const OmbTest1Result one = run_omb_test_1(*m, board);
     EXPECT_EQ(one.lane_errors, (std::array<unsigned, 4>{0, 0, 15, 0}));
@@ -77,7 +68,7 @@ TEST_F(MailboxTests, FlagThatNeverSetsFailsItsByteInEveryPassAndEndsTest2AtItsMa
 }
 
 TEST_F(MailboxTests, FlagThatNeverClearsShowsInTheResetAndFailsTheChecksAfterIt) {
-    const Board board = open_board({{"mbef_never_clears", {1}}});
+    const Board board = open_board({{"faults", {{"mbef_never_clears", {1}}}}});
     ASSERT_TRUE(m);
     EXPECT_EQ(reset_mailbox_flags(*m, board), 0u);
     const OmbTest1Result one = run_omb_test_1(*m, board);

@@ -9,15 +9,7 @@
 namespace diag::core::testing {
 namespace {
 
-class OperationAccess : public SimMachineTest {
-protected:
-    Board open_board(const json& more = json::object()) {
-        m = open(json::array({t720x_board(5, more)}));
-        if (!m) return {};
-        return board_at(*m, {0, devfn_of(5)});
-    }
-    std::unique_ptr<machine::Machine> m;
-};
+class OperationAccess : public SimMachineTest {};
 
 TEST_F(OperationAccess, WritesLandOnTheLaneNamedAndReadsTakeTheWholeRegister) {
     const Board board = open_board();

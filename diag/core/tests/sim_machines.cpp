@@ -8,15 +8,11 @@
 
 namespace diag::core::testing {
 
-namespace {
-
 std::string hex(unsigned value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%X", value);
     return text;
 }
-
-}  // namespace
 
 json t720x_board(int slot, const json& more) {
     json board = {{"kind", "t720x"}, {"slot", slot}, {"nvram", {{"part", "24C02"}}}};
@@ -42,6 +38,11 @@ std::unique_ptr<machine::Machine> SimMachineTest::open(const json& devices, cons
     auto opened = machine::sim::open_sim_machine(file);
     EXPECT_TRUE(opened) << opened.error();
     return opened ? std::move(opened).value() : nullptr;
+}
+
+Board SimMachineTest::open_board(const json& board_keys, const json& more) {
+    m = open(json::array({t720x_board(board_slot, board_keys)}), more);
+    return m ? board_at(*m, {0, devfn_of(board_slot)}) : Board{};
 }
 
 }  // namespace diag::core::testing

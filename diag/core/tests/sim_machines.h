@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <nlohmann/json.hpp>
 
+#include "diag/core/board.h"
 #include "machine/machine.h"
 #include "testing/temp_folder.h"
 
@@ -19,12 +21,21 @@ using nlohmann::json;
 // (faults, addon_ports, badr0 ...).
 json t720x_board(int slot, const json& more = json::object());
 json generic_device(int slot, std::uint8_t base_class, std::uint8_t sub_class, json bars = json::array());
+// "0x" and the digits, as descriptions write numbers.
+std::string hex(unsigned value);
+
+inline constexpr int board_slot = 5;
 
 class SimMachineTest : public ::testing::Test {
 protected:
     // A machine with these devices; `more` adds keys beside them (bios,
     // dma_buffer ...).
     std::unique_ptr<machine::Machine> open(const json& devices, const json& more = json::object());
+    // Opens `m` with one board at board_slot, with `board_keys` as for
+    // t720x_board and `more` as for open; the board as found there.
+    Board open_board(const json& board_keys = json::object(), const json& more = json::object());
+
+    std::unique_ptr<machine::Machine> m;
 
 private:
     test_support::TempFolder folder_;
