@@ -80,21 +80,4 @@ void write_config_dword(machine::Machine& m, PciAddress at, std::uint8_t offset,
     config_write(m, machine::pci::write_config_dword, at, offset, value);
 }
 
-std::uint32_t read_config(machine::Machine& m, PciAddress at, std::uint8_t offset, ConfigWidth width) {
-    switch (width) {
-        case ConfigWidth::byte: return read_config_byte(m, at, offset);
-        case ConfigWidth::word: return read_config_word(m, at, offset);
-        case ConfigWidth::dword: break;
-    }
-    return read_config_dword(m, at, offset);
-}
-
-void write_config(machine::Machine& m, PciAddress at, std::uint8_t offset, ConfigWidth width, std::uint32_t value) {
-    switch (width) {
-        case ConfigWidth::byte: write_config_byte(m, at, offset, static_cast<std::uint8_t>(value)); return;
-        case ConfigWidth::word: write_config_word(m, at, offset, static_cast<std::uint16_t>(value)); return;
-        case ConfigWidth::dword: write_config_dword(m, at, offset, value); return;
-    }
-}
-
 }  // namespace diag::core

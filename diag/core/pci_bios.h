@@ -46,10 +46,4 @@ void write_config_byte(machine::Machine& m, PciAddress at, std::uint8_t offset, 
 void write_config_word(machine::Machine& m, PciAddress at, std::uint8_t offset, std::uint16_t value);
 void write_config_dword(machine::Machine& m, PciAddress at, std::uint8_t offset, std::uint32_t value);
 
-// A configuration register read or written with the width it has; the
-// value is cut to that width on the way in.
-enum class ConfigWidth { byte, word, dword };
-std::uint32_t read_config(machine::Machine& m, PciAddress at, std::uint8_t offset, ConfigWidth width);
-void write_config(machine::Machine& m, PciAddress at, std::uint8_t offset, ConfigWidth width, std::uint32_t value);
-
 }  // namespace diag::core
