@@ -26,10 +26,12 @@ struct LoadedImage {
 inline constexpr std::string_view message_cannot_open_image = "Unable to open selected file";
 inline constexpr std::string_view message_image_too_large = "Insufficient memory to load file!!!";
 
-// An Intel Hex record is one white-space-delimited word of at most this
-// many characters; the rest of a longer word is passed over, so that it
-// never turns into a record of its own.
-inline constexpr std::size_t hex_record_limit = 199;
+// An Intel Hex record is one white-space-delimited word. The longest one a
+// file can hold is ":", count, address, type, 255 data bytes and the
+// checksum: 521 characters, all of which are read. A longer word is cut
+// there and the rest passed over, so that it never turns into a record of
+// its own and no line, however long, needs more room than this.
+inline constexpr std::size_t hex_record_limit = 1 + 2 + 4 + 2 + 2 * 255 + 2;
 
 // The value of `digits` characters of a record from `position`, digit by
 // digit as value * 16 + d, where d is c - '0' up to '9' and c - 55 beyond

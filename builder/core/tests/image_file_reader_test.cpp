@@ -32,9 +32,12 @@ void expect_block(const Bytes& block, const std::map<std::uint32_t, std::uint8_t
 }
 
 TEST(ImageFileReader, RecognisesTheFormatAndReadsEachKindOfRecord) {
-    const std::string long_record = ":FF000000" + std::string(190, '1') + ":0102000022";
-    std::map<std::uint32_t, std::uint8_t> long_bytes;
-    for (std::uint32_t k = 0; k < 95; ++k) long_bytes[k] = 0x11;
+    // 255 data bytes each 0x11 but the last, 0x2F; then, in the same word,
+    // text that would be a record of its own if it were not cut off.
+    const std::string full_record = ":FF000000" + std::string(508, '1') + "2F" + "CC";
+    std::map<std::uint32_t, std::uint8_t> full_bytes;
+    for (std::uint32_t k = 0; k < 254; ++k) full_bytes[k] = 0x11;
+    full_bytes[254] = 0x2F;
     const struct {
         const char* what;
         std::string file;
@@ -69,9 +72,10 @@ TEST(ImageFileReader, RecognisesTheFormatAndReadsEachKindOfRecord) {
         {"a record shorter than its count: missing digits are zeros", ":04000000AABBC",
          {ImageFormat::intel_hex, 4, {{0, 0xAA}, {1, 0xBB}, {2, 0xC0}}}},
         {"a record shorter than its fixed fields", ":02", {ImageFormat::intel_hex, 2, {}}},
-        // The first 199 characters hold 95 data bytes; the rest of the word,
+        {"a record of 255 data bytes", full_record + "\r\n", {ImageFormat::intel_hex, 255, full_bytes}},
+        // Past the longest record there can be, the rest of the word,
         // record-like as it looks, is not a record.
-        {"a word over 199 characters", long_record, {ImageFormat::intel_hex, 255, long_bytes}},
+        {"a word longer than any record", full_record + ":0102000022", {ImageFormat::intel_hex, 255, full_bytes}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,11 +126,12 @@ TEST(ImageFileReader, HexFieldTakesDigitsAtTheirPositions) {
 TEST(ImageFileReader, RecordsSplitBetweenPiecesReadAsInOnePiece) {
     const std::string text =
         "  :0400400001020304b2\r\n:020000021000EC\r\n:10001000" + std::string(32, 'c') + "00\r\n:" +
-        std::string(250, '7') + "\r\n:00000001FF";
+        std::string(250, '7') + "\r\n:FF100000" + std::string(512, 'd') + "\r\n:" + std::string(600, '5') +
+        "\r\n:00000001FF";
     Bytes whole(block_size);
     const auto loaded = load_image_bytes(text, whole);
     ASSERT_TRUE(loaded);
-    for (const std::size_t piece : {1u, 2u, 7u, 198u, 199u, 200u}) {
+    for (const std::size_t piece : {1u, 2u, 7u, 199u, 520u, 521u, 522u}) {
         SCOPED_TRACE(piece);
         Bytes block(block_size);
         IntelHexReader reader(block);
