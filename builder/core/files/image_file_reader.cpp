@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "builder/core/files/hex_pairs.h"
 #include "posix/file_descriptor.h"
 #include "posix/whole_io.h"
 
@@ -98,33 +99,58 @@ bool IntelHexReader::take_record(std::string_view record) {
     return true;
 }
 
+std::size_t IntelHexReader::take_data_record_at(const char* word, std::size_t room) {
+    // Header and data as pairs of real digits, all inside the text: then
+    // the bytes are those the digit rule gives, taken a pair at a time.
+    if (room < 9) return 0;
+    std::uint8_t header[4];
+    if (!decode_hex_pairs(word + 1, 4, header) || header[3] != record_data) return 0;
+    const std::uint32_t count = header[0];
+    const std::size_t used = 9 + 2 * std::size_t{count};
+    if (room < used) return 0;
+    const std::uint64_t start = std::uint64_t{base_} + (std::uint32_t{header[1]} << 8 | header[2]);
+    // At or past the end of the block the careful way says how far it got.
+    if (start >= block_.size() || start + count > block_.size()) return 0;
+    if (!decode_hex_pairs(word + 9, count, block_.data() + start)) return 0;
+    if (count > 0) length_ = std::max(length_, static_cast<std::uint32_t>(start + count));
+    return used;
+}
+
 bool IntelHexReader::feed(std::string_view text) {
     if (failed_) return false;
+    const char* const p = text.data();
     const std::size_t n = text.size();
     std::size_t i = 0;
     if (in_record_) {
-        while (i < n && !is_white(text[i])) ++i;
+        while (i < n && !is_white(p[i])) ++i;
         const std::size_t take = std::min(i, hex_record_limit - carried_size_);
-        std::memcpy(carried_ + carried_size_, text.data(), take);
+        std::memcpy(carried_ + carried_size_, p, take);
         carried_size_ += take;
         if (i == n) return true;
         in_record_ = false;
         if (!take_record(std::string_view(carried_, carried_size_))) return false;
     }
     while (i < n) {
-        while (i < n && is_white(text[i])) ++i;
+        while (i < n && is_white(p[i])) ++i;
         if (i == n) break;
         const std::size_t start = i;
-        while (i < n && !is_white(text[i])) ++i;
+        // Nearly every record is a data record of digits: stored at once,
+        // and only the checksum is left to step over. A data record that
+        // a wrongly read pair would change goes the careful way instead,
+        // which stores the very same bytes over whatever this one left.
+        const std::size_t taken = take_data_record_at(p + start, n - start);
+        i = start + taken;
+        while (i < n && !is_white(p[i])) ++i;
         const std::size_t size = std::min(i - start, hex_record_limit);
         if (i == n) {
-            // The record may go on in the next piece.
-            std::memcpy(carried_, text.data() + start, size);
+            // The record may go on in the next piece; taking it again when
+            // it ends stores nothing new.
+            std::memcpy(carried_, p + start, size);
             carried_size_ = size;
             in_record_ = true;
             return true;
         }
-        if (!take_record(text.substr(start, size))) return false;
+        if (taken == 0 && !take_record(text.substr(start, size))) return false;
     }
     return true;
 }

@@ -57,6 +57,10 @@ public:
 
 private:
     bool take_record(std::string_view record);
+    // A data record of digits only, stored as take_record would store it:
+    // the characters its header and data take, or 0 when it is not such a
+    // record wholly inside the `room` characters from `word`.
+    std::size_t take_data_record_at(const char* word, std::size_t room);
 
     std::span<std::uint8_t> block_;
     // Extended address base, from type 02 (segment) or 04 (linear) records.

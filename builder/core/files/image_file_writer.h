@@ -28,12 +28,23 @@ public:
     // Hands on what is still held; the output is complete only after it.
     posix::Result<> finish();
 
+    // Up to record_room bytes written in place, for the writers' records:
+    // room() gives where they go (nothing once a write has failed), and
+    // commit() takes the `size` bytes put there as written, false when
+    // handing them on failed. status() is the failure so far, if any.
+    static constexpr std::size_t record_room = 1024;
+    char* room();
+    bool commit(std::size_t size);
+    posix::Result<> status() const;
+
 private:
     posix::Result<> hand_on();
 
     int fd_ = -1;
     std::string* sink_ = nullptr;
+    // hand_on_size bytes and room for one more piece; used_ of them held.
     std::string held_;
+    std::size_t used_ = 0;
     std::string error_;
 };
 

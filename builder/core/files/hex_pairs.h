@@ -1,0 +1,110 @@
+#pragma once
+// Pairs of hexadecimal digits to bytes and back, the inner loops of the
+// Intel Hex reader and writer, inline because they run once a byte.
+// Decoding takes only the digits 0-9, A-F and a-f and says when anything
+// else was there, so that the reader can leave such a record to its
+// character-by-character rule.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace builder::core {
+
+namespace hex_tables {
+
+// Marks a pair holding a character that is no digit. It lies above every
+// byte value, so or-ing the entries of a record tells whether any was bad.
+inline constexpr std::uint16_t bad_pair = 0x100;
+
+// Every two characters, the first in the low half of the index, to the byte
+// they spell or bad_pair. Only the rows of real digits are ever touched: a
+// few cache lines, not the table's size.
+extern const std::array<std::uint16_t, 65536> pair_values;
+
+// Each byte's two lower-case digits, side by side.
+extern const std::array<char, 512> byte_digits;
+
+}  // namespace hex_tables
+
+// Decodes `pairs` pairs of digits from `text` into `out`, the first digit
+// of a pair the high half of its byte, one pair at a time through a table,
+// on any machine. False when any of the 2 * pairs characters is no
+// hexadecimal digit; what was stored is then of no use.
+inline bool decode_hex_pairs_portable(const char* text, std::size_t pairs, std::uint8_t* out) {
+    std::uint16_t seen = 0;
+    for (std::size_t k = 0; k < pairs; ++k) {
+        const auto first = static_cast<unsigned char>(text[2 * k]);
+        const auto second = static_cast<unsigned char>(text[2 * k + 1]);
+        const std::uint16_t value = hex_tables::pair_values[first | std::size_t{second} << 8];
+        out[k] = static_cast<std::uint8_t>(value);
+        seen |= value;
+    }
+    return (seen & hex_tables::bad_pair) == 0;
+}
+
+#if defined(__SSE2__)
+
+// The same sixteen bytes at a time in vector registers (every x86-64 has
+// them), the rest through the table.
+inline bool decode_hex_pairs_vector(const char* text, std::size_t pairs, std::uint8_t* out) {
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i lower = _mm_set1_epi8(0x20);
+    const __m128i letter_a = _mm_set1_epi8('a');
+    const __m128i five = _mm_set1_epi8(5);
+    const __m128i ten = _mm_set1_epi8(10);
+    const __m128i low_bytes = _mm_set1_epi16(0x00FF);
+    __m128i good = _mm_set1_epi8(-1);
+    // Sixteen characters to the digit values, 0 to 15; `good` loses the
+    // lanes that held no digit.
+    const auto digits = [&](const char* at) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i d = _mm_sub_epi8(c, zero);
+        const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d);
+        const __m128i l = _mm_sub_epi8(_mm_or_si128(c, lower), letter_a);
+        const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(l, five), l);
+        good = _mm_and_si128(good, _mm_or_si128(is_digit, is_letter));
+        return _mm_or_si128(_mm_and_si128(d, is_digit), _mm_and_si128(_mm_add_epi8(l, ten), is_letter));
+    };
+    // Each 16-bit lane holds a pair, its first digit in the low byte.
+    const auto bytes = [&](__m128i v) {
+        return _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 4), low_bytes), _mm_srli_epi16(v, 8));
+    };
+    std::size_t k = 0;
+    for (; k + 16 <= pairs; k += 16) {
+        const __m128i a = bytes(digits(text + 2 * k));
+        const __m128i b = bytes(digits(text + 2 * k + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(a, b));
+    }
+    const bool rest = decode_hex_pairs_portable(text + 2 * k, pairs - k, out + k);
+    return rest && _mm_movemask_epi8(good) == 0xFFFF;
+}
+
+inline constexpr bool hex_pairs_in_vectors = true;
+
+inline bool decode_hex_pairs(const char* text, std::size_t pairs, std::uint8_t* out) {
+    return decode_hex_pairs_vector(text, pairs, out);
+}
+
+#else
+
+inline constexpr bool hex_pairs_in_vectors = false;
+
+inline bool decode_hex_pairs(const char* text, std::size_t pairs, std::uint8_t* out) {
+    return decode_hex_pairs_portable(text, pairs, out);
+}
+
+#endif
+
+// The byte's two lower-case digits at `out`; returns the position after them.
+inline char* encode_hex_pair(std::uint8_t byte, char* out) {
+    std::memcpy(out, &hex_tables::byte_digits[2 * std::size_t{byte}], 2);
+    return out + 2;
+}
+
+}  // namespace builder::core
