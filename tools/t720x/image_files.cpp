@@ -42,8 +42,9 @@ posix::Result<> check_image_path(const std::filesystem::path& path) {
 
 posix::Result<ImageFile> read_image_file(const std::filesystem::path& path) {
     if (auto checked = check_image_path(path); !checked) return posix::failure(checked.error());
-    ImageFile file{ImageFormat::binary, std::vector<std::uint8_t>(content_capacity, 0), 0};
-    const auto loaded = load_image_file(path, file.block);
+    // A fresh block is all zeros already: the reader clears none of it.
+    ImageFile file{ImageFormat::binary, ContentBlock(content_capacity), 0};
+    const auto loaded = load_image_file(path, file.block, 0);
     if (!loaded) return posix::failure(named(path, loaded.error()));
     file.format = loaded->format;
     file.length = loaded->length;
@@ -74,7 +75,7 @@ const char* format_name(ImageFormat format) { return format == ImageFormat::inte
 const char* format_key(ImageFormat format) { return format == ImageFormat::intel_hex ? "intel_hex" : "binary"; }
 
 posix::Result<std::string> save_image(const std::filesystem::path& path, ImageFormat format,
-                                      const std::vector<std::uint8_t>& block, std::uint32_t length,
+                                      std::span<const std::uint8_t> block, std::uint32_t length,
                                       const std::string& what) {
     std::error_code ec;
     const bool existed = std::filesystem::is_regular_file(path, ec);

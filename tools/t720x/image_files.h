@@ -4,9 +4,10 @@
 // is written in.
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
-#include <vector>
 
+#include "builder/core/files/content_block.h"
 #include "builder/core/files/image_file_reader.h"
 #include "builder/core/image/config_image.h"
 #include "posix/result.h"
@@ -23,7 +24,7 @@ inline constexpr std::uint32_t image_end =
 
 struct ImageFile {
     builder::core::ImageFormat format;
-    std::vector<std::uint8_t> block;  // content_capacity bytes
+    builder::core::ContentBlock block;  // content_capacity bytes
     std::uint32_t length = 0;
 
     builder::core::ConfigImage image() const;
@@ -59,7 +60,7 @@ std::string backup_note(const std::filesystem::path& file);
 // file kept as its one backup) and says so in one line: "PATH: WHAT (FORMAT,
 // N bytes)", with the backup named when there was an old file.
 posix::Result<std::string> save_image(const std::filesystem::path& path, builder::core::ImageFormat format,
-                                      const std::vector<std::uint8_t>& block, std::uint32_t length,
+                                      std::span<const std::uint8_t> block, std::uint32_t length,
                                       const std::string& what);
 
 }  // namespace t720x

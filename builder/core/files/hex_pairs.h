@@ -1,6 +1,8 @@
 #pragma once
 // Pairs of hexadecimal digits to bytes and back, the inner loops of the
-// Intel Hex reader and writer, inline because they run once a byte.
+// Intel Hex reader and writer, inline because they run once a byte. Each
+// has a portable form and, where the processor has vector registers, a
+// faster one that must give the very same result.
 // Decoding takes only the digits 0-9, A-F and a-f and says when anything
 // else was there, so that the reader can leave such a record to its
 // character-by-character rule.
@@ -9,7 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+// A build can leave the vector forms out (T720X_HEX_VECTORS=OFF), to
+// measure the portable ones alone.
+#if defined(__SSE2__) && !defined(T720X_HEX_PORTABLE_ONLY)
+#define T720X_HEX_VECTORS 1
 #include <emmintrin.h>
 #endif
 
@@ -47,7 +52,7 @@ inline bool decode_hex_pairs_portable(const char* text, std::size_t pairs, std::
     return (seen & hex_tables::bad_pair) == 0;
 }
 
-#if defined(__SSE2__)
+#if defined(T720X_HEX_VECTORS)
 
 // The same sixteen bytes at a time in vector registers (every x86-64 has
 // them), the rest through the table.
@@ -106,5 +111,57 @@ inline char* encode_hex_pair(std::uint8_t byte, char* out) {
     std::memcpy(out, &hex_tables::byte_digits[2 * std::size_t{byte}], 2);
     return out + 2;
 }
+
+// The `size` bytes from `data` as lower-case digit pairs at `out`, one
+// byte at a time through a table; returns the sum of the bytes, for the
+// record's checksum.
+inline std::uint32_t encode_hex_pairs_portable(const std::uint8_t* data, std::size_t size, char* out) {
+    std::uint32_t sum = 0;
+    for (std::size_t k = 0; k < size; ++k) {
+        sum += data[k];
+        out = encode_hex_pair(data[k], out);
+    }
+    return sum;
+}
+
+#if defined(T720X_HEX_VECTORS)
+
+// The same sixteen bytes at a time in vector registers, the rest through
+// the table.
+inline std::uint32_t encode_hex_pairs_vector(const std::uint8_t* data, std::size_t size, char* out) {
+    const __m128i low_nibbles = _mm_set1_epi8(0x0F);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i zero = _mm_set1_epi8('0');
+    // From '9' + 1 on to 'a' on.
+    const __m128i to_letters = _mm_set1_epi8('a' - '0' - 10);
+    const auto digits = [&](__m128i nibbles) {
+        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, nine), to_letters);
+        return _mm_add_epi8(_mm_add_epi8(nibbles, zero), letters);
+    };
+    __m128i sums = _mm_setzero_si128();
+    std::size_t k = 0;
+    for (; k + 16 <= size; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(v, _mm_setzero_si128()));
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), low_nibbles);
+        const __m128i low = _mm_and_si128(v, low_nibbles);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), digits(_mm_unpacklo_epi8(high, low)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k + 16), digits(_mm_unpackhi_epi8(high, low)));
+    }
+    const auto sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    return sum + encode_hex_pairs_portable(data + k, size - k, out + 2 * k);
+}
+
+inline std::uint32_t encode_hex_pairs(const std::uint8_t* data, std::size_t size, char* out) {
+    return encode_hex_pairs_vector(data, size, out);
+}
+
+#else
+
+inline std::uint32_t encode_hex_pairs(const std::uint8_t* data, std::size_t size, char* out) {
+    return encode_hex_pairs_portable(data, size, out);
+}
+
+#endif
 
 }  // namespace builder::core

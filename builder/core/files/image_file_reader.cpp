@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "builder/core/files/hex_pairs.h"
 #include "posix/file_descriptor.h"
@@ -57,7 +57,9 @@ constexpr std::size_t read_piece = 64 * 1024;
 posix::Failure cannot_open() { return posix::failure(std::string(message_cannot_open_image)); }
 posix::Failure too_large() { return posix::failure(std::string(message_image_too_large)); }
 
-void clear(std::span<std::uint8_t> block) { std::fill(block.begin(), block.end(), std::uint8_t{0}); }
+void clear(std::span<std::uint8_t> block, std::size_t dirty_end) {
+    std::fill_n(block.begin(), std::min(dirty_end, block.size()), std::uint8_t{0});
+}
 
 }  // namespace
 
@@ -164,8 +166,9 @@ bool IntelHexReader::finish() {
     return true;
 }
 
-posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std::uint8_t> block) {
-    clear(block);
+posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std::uint8_t> block,
+                                            std::size_t dirty_end) {
+    clear(block, dirty_end);
     const std::size_t first = first_non_white(file);
     if (first < file.size() && file[first] == ':') {
         IntelHexReader reader(block);
@@ -178,8 +181,9 @@ posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std
     return LoadedImage{ImageFormat::binary, static_cast<std::uint32_t>(file.size())};
 }
 
-posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block) {
-    clear(block);
+posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block,
+                                           std::size_t dirty_end) {
+    clear(block, dirty_end);
     // O_NONBLOCK: a FIFO offered as an image must not hang the program.
     auto opened = posix::open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!opened) return cannot_open();
@@ -187,14 +191,15 @@ posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, st
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return cannot_open();
 
-    std::vector<char> buffer(read_piece);
+    // Not cleared: only what a read put there is looked at.
+    const std::unique_ptr<char[]> buffer(new char[read_piece]);
     IntelHexReader reader(block);
     bool decided = false;
     bool intel_hex = false;
     for (;;) {
-        const auto got = posix::read_all(fd, buffer.data(), buffer.size());
+        const auto got = posix::read_all(fd, buffer.get(), read_piece);
         if (!got) return cannot_open();
-        const std::string_view piece(buffer.data(), *got);
+        const std::string_view piece(buffer.get(), *got);
         if (!decided) {
             const std::size_t first = first_non_white(piece);
             if (first < piece.size()) {
@@ -204,7 +209,7 @@ posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, st
             }
         }
         if (intel_hex && !reader.feed(piece)) return too_large();
-        if (*got < buffer.size()) break;  // the end of the file
+        if (*got < read_piece) break;  // the end of the file
     }
     if (intel_hex) {
         if (!reader.finish()) return too_large();

@@ -78,10 +78,21 @@ private:
 // filled. Fails with message_image_too_large when a record starts or a data
 // byte falls at or past the block's end, or when a binary image holds the
 // block's size or more (the block then holds what was stored until then).
-posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std::uint8_t> block);
+// `dirty_end` says how far the block may hold bytes of earlier content:
+// the clearing stops there, so a block known to be zero (a fresh
+// ContentBlock: 0) is not written twice nor beyond what the file fills.
+posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std::uint8_t> block,
+                                            std::size_t dirty_end);
+inline posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std::uint8_t> block) {
+    return load_image_bytes(file, block, block.size());
+}
 
 // The same from a file: message_cannot_open_image when it cannot be opened,
 // is not a regular file, or cannot be read. The file is closed on every path.
-posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block);
+posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block,
+                                           std::size_t dirty_end);
+inline posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block) {
+    return load_image_file(path, block, block.size());
+}
 
 }  // namespace builder::core

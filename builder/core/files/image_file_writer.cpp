@@ -35,10 +35,8 @@ char* put_record(char* at, std::uint16_t address, std::uint8_t type, const std::
     at = encode_hex_pair(static_cast<std::uint8_t>(address >> 8), at);
     at = encode_hex_pair(static_cast<std::uint8_t>(address), at);
     at = encode_hex_pair(type, at);
-    for (std::uint32_t k = 0; k < count; ++k) {
-        sum += data[k];
-        at = encode_hex_pair(data[k], at);
-    }
+    sum += encode_hex_pairs(data, count, at);
+    at += 2 * std::size_t{count};
     at = encode_hex_pair(static_cast<std::uint8_t>(0x100 - (sum & 0xFF)), at);
     return std::copy(line_end.begin(), line_end.end(), at);
 }
@@ -64,12 +62,12 @@ bool put_segment_record(ImageOutput& out, std::uint32_t segment) {
 
 }  // namespace
 
-ImageOutput::ImageOutput(int fd) : fd_(fd) { held_.resize(hand_on_size + record_room); }
+ImageOutput::ImageOutput(int fd) : fd_(fd), held_(new char[hand_on_size + record_room]) {}
 
-ImageOutput::ImageOutput(std::string& sink) : sink_(&sink) { held_.resize(hand_on_size + record_room); }
+ImageOutput::ImageOutput(std::string& sink) : sink_(&sink), held_(new char[hand_on_size + record_room]) {}
 
 posix::Result<> ImageOutput::hand_on() {
-    const std::string_view bytes(held_.data(), used_);
+    const std::string_view bytes(held_.get(), used_);
     if (sink_ != nullptr) {
         sink_->append(bytes);
     } else if (auto written = posix::write_all(fd_, bytes); !written) {
@@ -80,7 +78,7 @@ posix::Result<> ImageOutput::hand_on() {
     return posix::success();
 }
 
-char* ImageOutput::room() { return error_.empty() ? held_.data() + used_ : nullptr; }
+char* ImageOutput::room() { return error_.empty() ? held_.get() + used_ : nullptr; }
 
 bool ImageOutput::commit(std::size_t size) {
     used_ += size;
@@ -105,7 +103,7 @@ posix::Result<> ImageOutput::write(std::string_view bytes) {
         }
         return posix::success();
     }
-    std::memcpy(held_.data() + used_, bytes.data(), bytes.size());
+    std::memcpy(held_.get() + used_, bytes.data(), bytes.size());
     commit(bytes.size());
     return status();
 }

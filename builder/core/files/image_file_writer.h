@@ -4,6 +4,7 @@
 // They write into an ImageOutput and neither open nor close the file.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,8 +43,9 @@ private:
 
     int fd_ = -1;
     std::string* sink_ = nullptr;
-    // hand_on_size bytes and room for one more piece; used_ of them held.
-    std::string held_;
+    // hand_on_size bytes and room for one more piece, used_ of them held;
+    // not cleared, since only what was put there is handed on.
+    std::unique_ptr<char[]> held_;
     std::size_t used_ = 0;
     std::string error_;
 };

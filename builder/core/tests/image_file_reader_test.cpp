@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
+#include "builder/core/files/hex_pairs.h"
 #include "builder/core/tests/image_test_files.h"
 #include "testing/temp_folder.h"
 
@@ -139,6 +141,72 @@ TEST(ImageFileReader, RecordsSplitBetweenPiecesReadAsInOnePiece) {
         ASSERT_TRUE(reader.finish());
         EXPECT_EQ(reader.length(), loaded->length);
         EXPECT_EQ(block, whole);
+    }
+}
+
+// Data records of digits are stored a pair at a time; anything else in
+// them is left to the character rule. Both must store the same: one piece
+// holds each record whole (the quick way where it can be taken), pieces of
+// one character never do (always the careful way).
+TEST(ImageFileReader, QuickAndCarefulReadingStoreTheSame) {
+    const std::string record = ":20004000" + std::string("0123456789abcdefABCDEF0f1e2d3c4b5a69788796a5b4c3d2e1f0ff00") +
+                               "1234567890" + "5c";
+    const std::string tail = "\r\n:0200100077aa\r\n";
+    std::vector<std::string> files = {record + tail, record, record.substr(0, 40), ":" + record.substr(2) + tail,
+                                      record + "junk" + tail};
+    // Each character in turn something else: no digit, a blank that ends
+    // the word early, a digit that changes a field.
+    for (std::size_t at = 1; at < record.size(); ++at) {
+        for (const char other : {'G', ' ', '/', 'x', '9', '\xB0'}) {
+            std::string changed = record;
+            changed[at] = other;
+            files.push_back(changed + tail);
+        }
+    }
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        for (const std::size_t size : {std::size_t{0x30000}, std::size_t{0x50}, std::size_t{0x41}}) {
+            Bytes quick(size, 0xEE), careful(size, 0xEE);
+            const auto whole = load_image_bytes(file, quick);
+            IntelHexReader reader(careful);
+            std::fill(careful.begin(), careful.end(), std::uint8_t{0});
+            bool read = true;
+            for (std::size_t i = 0; read && i < file.size(); ++i) read = reader.feed(std::string_view(file).substr(i, 1));
+            read = read && reader.finish();
+            ASSERT_EQ(whole.ok(), read);
+            if (read) {
+                EXPECT_EQ(whole->length, reader.length());
+            }
+            EXPECT_EQ(quick, careful);
+        }
+    }
+}
+
+// Every two characters, in every place of the vector registers' sixteen,
+// decode as the table says, and the portable way agrees.
+TEST(ImageFileReader, HexPairsDecodeAlikeEveryWay) {
+    const auto digit = [](int c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    const std::string filler = "0123456789abcdef0123456789ABCDEF0123456789abcdef";
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            const std::size_t lane = static_cast<std::size_t>(first + second) % 16;
+            const std::size_t pairs = 16 + static_cast<std::size_t>(first % 3);
+            std::string text = filler.substr(0, 2 * pairs);
+            text[2 * lane] = static_cast<char>(first);
+            text[2 * lane + 1] = static_cast<char>(second);
+            const bool good = digit(first) >= 0 && digit(second) >= 0;
+            std::uint8_t portable[24] = {}, best[24] = {};
+            ASSERT_EQ(decode_hex_pairs_portable(text.data(), pairs, portable), good) << first << " " << second;
+            ASSERT_EQ(decode_hex_pairs(text.data(), pairs, best), good) << first << " " << second;
+            if (!good) continue;
+            ASSERT_EQ(portable[lane], digit(first) * 16 + digit(second));
+            ASSERT_TRUE(std::equal(portable, portable + pairs, best)) << first << " " << second;
+        }
     }
 }
 
