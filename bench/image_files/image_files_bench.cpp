@@ -191,22 +191,32 @@ std::vector<Contender> binary_to_hex() {
 
 double ms(double seconds) { return seconds * 1000; }
 
+void print_goal(const std::string& name, double ratio) {
+    if (name == "objcopy") std::printf(" (goal >= %.0f: %s)", goal_over_objcopy, ratio >= goal_over_objcopy ? "met" : "NOT MET");
+    if (name == "srec_cat") std::printf(" (goal >= %.0f: %s)", goal_over_srec_cat, ratio >= goal_over_srec_cat ? "met" : "NOT MET");
+}
+
+// Wall time is what the user waits for; CPU time, beside it, is what a
+// busy machine's waiting for a processor does not blur.
 void print_conversion(const char* what, const std::vector<Contender>& contenders, int rounds) {
     const auto medians = image_bench::paired_medians(contenders, rounds);
-    std::printf("  %s (median wall time, ms)\n", what);
-    const double ours = medians[0].median.wall_seconds;
+    std::printf("  %s: median wall and CPU time, ms; how many times t720x is faster\n", what);
+    const auto& ours = medians[0];
     for (std::size_t i = 0; i < contenders.size(); ++i) {
         const auto& m = medians[i];
         if (m.failed) {
             std::printf("    %-17s failed or missing\n", contenders[i].name.c_str());
             continue;
         }
-        std::printf("    %-17s %8.2f", contenders[i].name.c_str(), ms(m.median.wall_seconds));
-        if (i > 0 && !medians[0].failed) {
-            const double ratio = m.median.wall_seconds / ours;
-            std::printf("   t720x x%.2f faster", ratio);
-            if (contenders[i].name == "objcopy") std::printf(" (goal >= %.0f: %s)", goal_over_objcopy, ratio >= goal_over_objcopy ? "met" : "NOT MET");
-            if (contenders[i].name == "srec_cat") std::printf(" (goal >= %.0f: %s)", goal_over_srec_cat, ratio >= goal_over_srec_cat ? "met" : "NOT MET");
+        std::printf("    %-17s wall %8.2f  CPU %8.2f", contenders[i].name.c_str(), ms(m.median.wall_seconds),
+                    ms(m.median.cpu_seconds));
+        if (i > 0 && !ours.failed) {
+            const double ratio = m.median.wall_seconds / ours.median.wall_seconds;
+            std::printf("   x%.2f wall", ratio);
+            print_goal(contenders[i].name, ratio);
+            const double cpu_ratio = m.median.cpu_seconds / ours.median.cpu_seconds;
+            std::printf(", x%.2f CPU", cpu_ratio);
+            print_goal(contenders[i].name, cpu_ratio);
         }
         std::printf("   [%d runs]\n", m.runs);
     }

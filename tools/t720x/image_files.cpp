@@ -43,7 +43,10 @@ posix::Result<> check_image_path(const std::filesystem::path& path) {
 posix::Result<ImageFile> read_image_file(const std::filesystem::path& path) {
     if (auto checked = check_image_path(path); !checked) return posix::failure(checked.error());
     // A fresh block is all zeros already: the reader clears none of it.
-    ImageFile file{ImageFormat::binary, ContentBlock(content_capacity), 0};
+    // The file's size tells it how much it will be asked to hold.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    ImageFile file{ImageFormat::binary, ContentBlock(content_capacity, ec ? 0 : static_cast<std::size_t>(size)), 0};
     const auto loaded = load_image_file(path, file.block, 0);
     if (!loaded) return posix::failure(named(path, loaded.error()));
     file.format = loaded->format;
