@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "builder/core/files/content_block.h"
 #include "builder/core/files/hex_pairs.h"
 #include "builder/core/tests/image_test_files.h"
 #include "testing/temp_folder.h"
@@ -239,6 +240,50 @@ TEST(ImageFileReader, FilesReadAsTheirBytes) {
     }
     Bytes block(block_size);
     EXPECT_EQ(load_image_file(folder.path() / "A.HEX", block)->length, 0x20000u);
+}
+
+// A fresh block is zeros without being cleared, in small pages or large,
+// and holds what is put anywhere in it through a move.
+TEST(ImageFileReader, ContentBlocksStartAsZeros) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{128}, std::size_t{0x110000}}) {
+        for (const std::size_t fill : {std::size_t{0}, std::size_t{1} << 20}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes, " + std::to_string(fill) + " expected");
+            ContentBlock block(size, fill);
+            ASSERT_EQ(block.size(), size);
+            EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0; }));
+            for (std::size_t i = 0; i < size; ++i) block[i] = static_cast<std::uint8_t>(i * 7 + 1);
+            ContentBlock moved(std::move(block));
+            ContentBlock assigned(1);
+            assigned = std::move(moved);
+            ASSERT_EQ(assigned.size(), size);
+            for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(assigned[i], static_cast<std::uint8_t>(i * 7 + 1));
+        }
+    }
+}
+
+// A load clears the block only as far as earlier content may reach: a
+// fresh block not at all, a used one as far as its last load went.
+TEST(ImageFileReader, ALoadClearsOnlyWhatEarlierContentUsed) {
+    test_support::TempFolder folder;
+    const Bytes big = pattern(0x9000, 3);
+    write_file(folder.path() / "BIG.HEX", hex_of(big));
+    write_file(folder.path() / "BIG.BIN", big);
+    write_file(folder.path() / "SMALL.HEX", ":0400400001020304b2\r\n:00000001FF\r\n");
+    write_file(folder.path() / "SMALL.BIN", std::string(10, '\x42'));
+    for (const char* small : {"SMALL.HEX", "SMALL.BIN"}) {
+        for (const char* first : {"BIG.HEX", "BIG.BIN"}) {
+            SCOPED_TRACE(std::string(first) + " then " + small);
+            Bytes expected(0x20000, 0xEE);
+            ASSERT_TRUE(load_image_file(folder.path() / small, expected));
+
+            ContentBlock block(0x20000);
+            const auto loaded = load_image_file(folder.path() / first, block, 0);
+            ASSERT_TRUE(loaded);
+            ASSERT_TRUE(std::equal(big.begin(), big.end(), block.begin()));
+            ASSERT_TRUE(load_image_file(folder.path() / small, block, loaded->length));
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), block.begin(), block.end()));
+        }
+    }
 }
 
 TEST(ImageFileReader, WhatCannotBeOpenedSaysSo) {
