@@ -4,24 +4,23 @@ namespace builder::core::hex_tables {
 
 namespace {
 
-constexpr int digit_of(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+constexpr char digit_characters[] = "0123456789ABCDEFabcdef";
+constexpr int digit_values[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15};
 
 }  // namespace
 
 // Made by the compiler, so that a run that never reads Intel Hex never
-// pays for them.
+// pays for them: every entry bad, then the 22 x 22 pairs of digits (in
+// that order, which keeps the compiler's count of steps low).
 constexpr std::array<std::uint16_t, 65536> pair_values = [] {
     std::array<std::uint16_t, 65536> table{};
-    for (int i = 0; i < 65536; ++i) {
-        const int high = digit_of(i & 0xFF);
-        const int low = digit_of(i >> 8);
-        table[static_cast<std::size_t>(i)] =
-            high < 0 || low < 0 ? bad_pair : static_cast<std::uint16_t>(high << 4 | low);
+    for (std::uint16_t& entry : table) entry = bad_pair;
+    for (int first = 0; first < 22; ++first) {
+        for (int second = 0; second < 22; ++second) {
+            const auto index = static_cast<std::size_t>(static_cast<unsigned char>(digit_characters[first])) |
+                               static_cast<std::size_t>(static_cast<unsigned char>(digit_characters[second])) << 8;
+            table[index] = static_cast<std::uint16_t>(digit_values[first] << 4 | digit_values[second]);
+        }
     }
     return table;
 }();
