@@ -168,24 +168,30 @@ const std::string python_hex_to_binary =
 const std::string python_binary_to_hex =
     "import sys\nfrom intelhex import IntelHex\nh = IntelHex()\nh.loadbin(sys.argv[1])\nh.write_hex_file(sys.argv[2])";
 
-// Each program writes a file of its own, so none of them replaces another's.
-std::vector<Contender> hex_to_binary() {
-    const Files& f = files();
-    return {
-        {"t720x", {T720X_PATH, "image", "convert", f.path("IN.HEX"), f.path("T720X_H.BIN")}},
-        {"objcopy", {"objcopy", "-I", "ihex", "-O", "binary", f.path("IN.HEX"), f.path("OBJCOPY_H.BIN")}},
-        {"srec_cat", {"srec_cat", f.path("IN.HEX"), "-Intel", "-o", f.path("SREC_H.BIN"), "-Binary"}},
-        {"python3-intelhex", {python, "-c", python_hex_to_binary, f.path("IN.HEX"), f.path("PYTHON_H.BIN")}, 5},
-    };
-}
+// How each program names the two formats, and what python3-intelhex runs.
+struct Format {
+    const char* file;  // the input, and the ending of each program's output
+    const char* objcopy;
+    const char* srec_cat;
+};
+constexpr Format hex_format = {"IN.HEX", "ihex", "-Intel"};
+constexpr Format binary_format = {"IN.BIN", "binary", "-Binary"};
 
-std::vector<Contender> binary_to_hex() {
+// The same conversion by every program. Each writes a file of its own, so
+// none of them replaces another's.
+std::vector<Contender> conversion(const Format& from, const Format& to, const std::string& python_script) {
     const Files& f = files();
+    const std::string in = f.path(from.file);
+    // T720X_H.BIN from IN.HEX: t720x's backup of it, T720X_H.BAK, is not
+    // the other direction's.
+    const auto out = [&](const char* program) {
+        return f.path(program) + "_" + std::string(from.file).substr(3, 1) + std::string(to.file).substr(2);
+    };
     return {
-        {"t720x", {T720X_PATH, "image", "convert", f.path("IN.BIN"), f.path("T720X_B.HEX")}},
-        {"objcopy", {"objcopy", "-I", "binary", "-O", "ihex", f.path("IN.BIN"), f.path("OBJCOPY_B.HEX")}},
-        {"srec_cat", {"srec_cat", f.path("IN.BIN"), "-Binary", "-o", f.path("SREC_B.HEX"), "-Intel"}},
-        {"python3-intelhex", {python, "-c", python_binary_to_hex, f.path("IN.BIN"), f.path("PYTHON_B.HEX")}, 5},
+        {"t720x", {T720X_PATH, "image", "convert", in, out("T720X")}},
+        {"objcopy", {"objcopy", "-I", from.objcopy, "-O", to.objcopy, in, out("OBJCOPY")}},
+        {"srec_cat", {"srec_cat", in, from.srec_cat, "-o", out("SREC"), to.srec_cat}},
+        {"python3-intelhex", {python, "-c", python_script, in, out("PYTHON")}, 5},
     };
 }
 
@@ -268,8 +274,8 @@ public:
 
         std::printf("\nWhole processes in %s, %d paired rounds (python3-intelhex 5), 1 MiB of content:\n",
                     files().folder.parent_path().c_str(), rounds_);
-        print_conversion("Intel Hex -> binary", hex_to_binary(), rounds_);
-        print_conversion("binary -> Intel Hex", binary_to_hex(), rounds_);
+        print_conversion("Intel Hex -> binary", conversion(hex_format, binary_format, python_hex_to_binary), rounds_);
+        print_conversion("binary -> Intel Hex", conversion(binary_format, hex_format, python_binary_to_hex), rounds_);
         print_small_convert(rounds_);
     }
 
