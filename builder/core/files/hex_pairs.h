@@ -7,6 +7,7 @@
 // else was there, so that the reader can leave such a record to its
 // character-by-character rule.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,9 +44,12 @@ extern const std::array<char, 512> byte_digits;
 inline bool decode_hex_pairs_portable(const char* text, std::size_t pairs, std::uint8_t* out) {
     std::uint16_t seen = 0;
     for (std::size_t k = 0; k < pairs; ++k) {
-        const auto first = static_cast<unsigned char>(text[2 * k]);
-        const auto second = static_cast<unsigned char>(text[2 * k + 1]);
-        const std::uint16_t value = hex_tables::pair_values[first | std::size_t{second} << 8];
+        // Both characters in one load: the table's index has the first in
+        // its low half, as a little-endian load gives it.
+        std::uint16_t two;
+        std::memcpy(&two, text + 2 * k, 2);
+        if constexpr (std::endian::native == std::endian::big) two = static_cast<std::uint16_t>(two >> 8 | two << 8);
+        const std::uint16_t value = hex_tables::pair_values[two];
         out[k] = static_cast<std::uint8_t>(value);
         seen |= value;
     }
@@ -57,34 +61,24 @@ inline bool decode_hex_pairs_portable(const char* text, std::size_t pairs, std::
 // The same sixteen bytes at a time in vector registers (every x86-64 has
 // them), the rest through the table.
 inline bool decode_hex_pairs_vector(const char* text, std::size_t pairs, std::uint8_t* out) {
-    const __m128i zero = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
-    const __m128i lower = _mm_set1_epi8(0x20);
-    const __m128i letter_a = _mm_set1_epi8('a');
-    const __m128i five = _mm_set1_epi8(5);
-    const __m128i ten = _mm_set1_epi8(10);
-    const __m128i low_bytes = _mm_set1_epi16(0x00FF);
     __m128i good = _mm_set1_epi8(-1);
-    // Sixteen characters to the digit values, 0 to 15; `good` loses the
-    // lanes that held no digit.
-    const auto digits = [&](const char* at) {
+    // Sixteen characters to the bytes their eight pairs spell, each in
+    // the low half of a 16-bit lane; `good` keeps only the lanes that held
+    // a digit. A digit's low four bits are its value, a letter's plus 9.
+    const auto pair_bytes = [&good](const char* at) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i d = _mm_sub_epi8(c, zero);
-        const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d);
-        const __m128i l = _mm_sub_epi8(_mm_or_si128(c, lower), letter_a);
-        const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(l, five), l);
+        const __m128i d = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+        const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+        const __m128i l = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+        const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8(5)), l);
         good = _mm_and_si128(good, _mm_or_si128(is_digit, is_letter));
-        return _mm_or_si128(_mm_and_si128(d, is_digit), _mm_and_si128(_mm_add_epi8(l, ten), is_letter));
-    };
-    // Each 16-bit lane holds a pair, its first digit in the low byte.
-    const auto bytes = [&](__m128i v) {
-        return _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 4), low_bytes), _mm_srli_epi16(v, 8));
+        const __m128i v = _mm_add_epi8(_mm_and_si128(c, _mm_set1_epi8(0x0F)), _mm_and_si128(is_letter, _mm_set1_epi8(9)));
+        return _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 4), _mm_set1_epi16(0x00FF)), _mm_srli_epi16(v, 8));
     };
     std::size_t k = 0;
     for (; k + 16 <= pairs; k += 16) {
-        const __m128i a = bytes(digits(text + 2 * k));
-        const __m128i b = bytes(digits(text + 2 * k + 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(a, b));
+        const __m128i bytes = _mm_packus_epi16(pair_bytes(text + 2 * k), pair_bytes(text + 2 * k + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), bytes);
     }
     const bool rest = decode_hex_pairs_portable(text + 2 * k, pairs - k, out + k);
     return rest && _mm_movemask_epi8(good) == 0xFFFF;
