@@ -9,6 +9,9 @@
 //   CPU time of converting a 128-byte file beside /bin/true's.
 //
 //   build/release/bin/image_files_bench [--rounds=N] [benchmark options]
+//
+// A tree configured with -DT720X_HEX_VECTORS=OFF gives the figures of the
+// portable digit loops alone.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
