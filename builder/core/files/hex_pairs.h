@@ -65,12 +65,14 @@ inline bool decode_hex_pairs_vector(const char* text, std::size_t pairs, std::ui
     // Sixteen characters to the bytes their eight pairs spell, each in
     // the low half of a 16-bit lane; `good` keeps only the lanes that held
     // a digit. A digit's low four bits are its value, a letter's plus 9.
+    // A range test is one subtraction that moves the range's start to
+    // -128 and one signed comparison.
     const auto pair_bytes = [&good](const char* at) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i d = _mm_sub_epi8(c, _mm_set1_epi8('0'));
-        const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-        const __m128i l = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-        const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8(5)), l);
+        const __m128i is_digit = _mm_cmplt_epi8(_mm_sub_epi8(c, _mm_set1_epi8('0' - 128)), _mm_set1_epi8(-128 + 10));
+        const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
+        const __m128i is_letter =
+            _mm_cmplt_epi8(_mm_sub_epi8(lower, _mm_set1_epi8(static_cast<char>('a' - 128))), _mm_set1_epi8(-128 + 6));
         good = _mm_and_si128(good, _mm_or_si128(is_digit, is_letter));
         const __m128i v = _mm_add_epi8(_mm_and_si128(c, _mm_set1_epi8(0x0F)), _mm_and_si128(is_letter, _mm_set1_epi8(9)));
         return _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 4), _mm_set1_epi16(0x00FF)), _mm_srli_epi16(v, 8));
