@@ -53,6 +53,9 @@ constexpr std::uint32_t record_linear = 0x04;
 
 // Enough text per read for the system call to cost nothing beside the parse.
 constexpr std::size_t read_piece = 64 * 1024;
+// The first read only tells the format, and a binary file is read again
+// from its start into the block: a page is enough for it.
+constexpr std::size_t first_piece = 4096;
 
 posix::Failure cannot_open() { return posix::failure(std::string(message_cannot_open_image)); }
 posix::Failure too_large() { return posix::failure(std::string(message_image_too_large)); }
@@ -197,7 +200,8 @@ posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, st
     bool decided = false;
     bool intel_hex = false;
     for (;;) {
-        const auto got = posix::read_all(fd, buffer.get(), read_piece);
+        const std::size_t want = decided ? read_piece : first_piece;
+        const auto got = posix::read_all(fd, buffer.get(), want);
         if (!got) return cannot_open();
         const std::string_view piece(buffer.get(), *got);
         if (!decided) {
@@ -209,7 +213,7 @@ posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, st
             }
         }
         if (intel_hex && !reader.feed(piece)) return too_large();
-        if (*got < read_piece) break;  // the end of the file
+        if (*got < want) break;  // the end of the file
     }
     if (intel_hex) {
         if (!reader.finish()) return too_large();
