@@ -10,4 +10,8 @@ std::uint32_t BackEndMachine::clock_seconds() {
 
 void BackEndMachine::delay_ms(std::uint32_t ms) { machine_clock().pass_ns(std::uint64_t{ms} * clock_ns_per_ms); }
 
+std::uint64_t BackEndMachine::clock_us() { return machine_clock().now_ns() / clock_ns_per_us; }
+
+void BackEndMachine::delay_us(std::uint32_t us) { machine_clock().pass_ns(std::uint64_t{us} * clock_ns_per_us); }
+
 }  // namespace machine

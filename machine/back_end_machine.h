@@ -6,8 +6,8 @@
 //   configuration-space source;
 // - port accesses of every width, handed to the transport as one call that
 //   names the width;
-// - clock_seconds and delay_ms, from the back end's clock (the system's
-//   unless it keeps a time of its own);
+// - clock_seconds, clock_us and the delays, from the back end's clock (the
+//   system's unless it keeps a time of its own);
 // - interrupts that a program under an operating system cannot turn off,
 //   and the free-memory figure of a machine that has none of its own.
 //
@@ -43,6 +43,8 @@ public:
 
     std::uint32_t clock_seconds() final;
     void delay_ms(std::uint32_t ms) final;
+    std::uint64_t clock_us() final;
+    void delay_us(std::uint32_t us) final;
 
     std::uint32_t free_memory() override { return default_free_memory; }
 

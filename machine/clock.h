@@ -6,7 +6,8 @@
 
 namespace machine {
 
-inline constexpr std::uint64_t clock_ns_per_ms = 1'000'000;
+inline constexpr std::uint64_t clock_ns_per_us = 1000;
+inline constexpr std::uint64_t clock_ns_per_ms = 1000 * clock_ns_per_us;
 inline constexpr std::uint64_t clock_ns_per_s = 1000 * clock_ns_per_ms;
 
 class Clock {

@@ -140,6 +140,11 @@ public:
     // Whole seconds of a clock that runs on; a delay of whole milliseconds.
     virtual std::uint32_t clock_seconds() = 0;
     virtual void delay_ms(std::uint32_t ms) = 0;
+    // The same clock in microseconds, and a delay as fine: what a batch of
+    // boards needs to know when each part's pause is over while it works
+    // on the others.
+    virtual std::uint64_t clock_us() = 0;
+    virtual void delay_us(std::uint32_t us) = 0;
 
     // Bytes of memory free for a program's data, the figure the builder
     // sizes its content block from.

@@ -96,10 +96,12 @@ BENCHMARK_CAPTURE(batch, AT29C256_config, "AT29C256", VerifyMode::config)
     ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(batch, AT29C256_full, "AT29C256", VerifyMode::full)
     ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Goals for 24C02 parts: eight boards at most 1.1 times one board, 32 at
+// most 1.25 times.
 BENCHMARK_CAPTURE(batch, 24C02_config, "24C02", VerifyMode::config)
-    ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(batch, 24C02_full, "24C02", VerifyMode::full)
-    ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One run of t720x device write --all-boards on a machine of `boards`
 // boards as t720x-sim make gives it, in real seconds: the machine, the

@@ -106,6 +106,9 @@ TEST(BackEndMachine, HandsEveryPortWidthToItsTransportAndTakesItsTimeFromItsCloc
     m.delay_ms(7);
     EXPECT_EQ(m.clock.passed, 7'000'000u);
     EXPECT_EQ(m.clock_seconds(), 4u);
+    EXPECT_EQ(m.clock_us(), 4'006'999u);
+    m.delay_us(3);
+    EXPECT_EQ(m.clock.passed, 7'003'000u);
     EXPECT_EQ(m.free_memory(), machine::default_free_memory);
 }
 

@@ -22,34 +22,73 @@ bool in_config(std::uint32_t address) {
     return address >= config_image_nvram_offset && address < config_image_nvram_end;
 }
 
+// Processor interrupts off while any board of the batch is inside an
+// EEPROM byte's write, as a burst has them; on again once none is, and
+// whatever way the batch ends.
+class BurstInterrupts {
+public:
+    explicit BurstInterrupts(machine::Machine& m) : m_(m) {}
+    ~BurstInterrupts() {
+        if (inside_ > 0) m_.enable_interrupts();
+    }
+    BurstInterrupts(const BurstInterrupts&) = delete;
+    BurstInterrupts& operator=(const BurstInterrupts&) = delete;
+
+    void enter() {
+        if (inside_++ == 0) m_.disable_interrupts();
+    }
+    void leave() {
+        if (--inside_ == 0) m_.enable_interrupts();
+    }
+
+private:
+    machine::Machine& m_;
+    int inside_ = 0;
+};
+
 // One board of the batch and where it stands. It touches the machine only
 // in its steps, so that a machine failing on this board, wherever it
 // fails, is this board's failure alone.
+//
+// With its pauses in place (a board alone) each step makes the pauses that
+// follow it. Otherwise a step says until when the part must be left alone,
+// by the machine's clock, and the batch works on the other boards
+// meanwhile; an EEPROM byte's write is then taken in steps too, so that
+// the other boards also run while this part is busy with the byte.
 class BoardRun {
 public:
     BoardRun(const PciDevice& device, std::span<const std::uint8_t> content, std::uint32_t length,
              std::size_t part, VerifyMode verify, BurstPauses pauses)
-        : content_(content), length_(length), part_(part), verify_(verify), pauses_(pauses) {
+        : content_(content),
+          length_(length),
+          part_(part),
+          verify_(verify),
+          pauses_(pauses),
+          stepwise_(pauses == BurstPauses::owed && NvramDeviceTable.at(part).kind == nvram_eeprom) {
         outcome_.device = device;
     }
 
     bool done() const { return done_; }
-    std::uint32_t owed_ms() const { return owed_ms_; }
-    void pass_time(std::uint32_t ms) { owed_ms_ -= std::min(owed_ms_, ms); }
+    // The clock's microsecond from which the part may be worked on again.
+    std::uint64_t resume_at_us() const { return resume_at_us_; }
     BoardOutcome& outcome() { return outcome_; }
 
-    // The board's next step; it is owed no pause.
-    void step(machine::Machine& m, std::size_t index, const BatchProgress& progress) {
+    // The board's next step; its part is owed no pause.
+    void step(machine::Machine& m, BurstInterrupts& interrupts, std::size_t index, const BatchProgress& progress) {
         try {
             if (!write_) {
                 start(m);
             } else if (!outcome_.result) {
                 // The pauses a failed write leaves are over.
                 done_ = true;
-            } else if (write_->burst_due()) {
-                write_burst(m);
-                if (progress && outcome_.result) {
-                    progress(index, BoardStage::writing, write_->written(), write_->total());
+            } else if (writing()) {
+                if (stepwise_) {
+                    eeprom_step(m, interrupts);
+                } else {
+                    write_burst(m);
+                }
+                if (progress && outcome_.result && stage_ == EepromStage::idle) {
+                    progress(index, BoardStage::writing, outcome_.written, write_->total());
                 }
             } else {
                 read_back(m);
@@ -57,23 +96,52 @@ public:
             }
         } catch (const machine::MachineFailure& failure) {
             // Nothing more can be known of this board; its pauses are moot.
+            if (stage_ != EepromStage::idle) interrupts.leave();
+            stage_ = EepromStage::idle;
             fail(failure.what(), false);
             done_ = true;
-            owed_ms_ = 0;
         }
     }
 
 private:
+    // Where an EEPROM byte's write taken in steps stands.
+    enum class EepromStage { idle, address_sent, byte_sent };
+
     void fail(std::string message, bool config_failure) {
         outcome_.result = posix::failure(std::move(message));
         outcome_.config_failure = config_failure;
     }
 
+    void fail_busy_writing() {
+        fail("the nvRAM stayed busy at address " + address_text(outcome_.written) + " while it was written", true);
+    }
+
+    bool writing() const { return stepwise_ ? outcome_.written < write_->total() : write_->burst_due(); }
+
+    // The part is left alone for `ms` from now: at least that long by the
+    // clock, whose microseconds are whole ones.
+    void owe(machine::Machine& m, std::uint32_t ms) {
+        if (pauses_ == BurstPauses::in_place) {
+            if (ms > 0) m.delay_ms(ms);
+            return;
+        }
+        resume_at_us_ = m.clock_us() + std::uint64_t{ms} * 1000 + 1;
+    }
+
     // Where the registers are goes with the first burst: a burst that finds
     // none still leaves a flash part its pause, as every burst does.
     void start(machine::Machine& m) {
-        write_.emplace(content_, length_, read_base_address0(m, outcome_.device), part_);
+        const std::uint32_t badr0 = read_base_address0(m, outcome_.device);
+        write_.emplace(content_, length_, badr0, part_);
         read_total_ = read_back_length(write_->total(), verify_);
+        if (!stepwise_) return;
+        const auto regs = locate_operation_registers(badr0);
+        if (!regs) {
+            fail(regs.error(), false);
+            owe(m, write_end_pause_ms);
+            return;
+        }
+        regs_ = *regs;
     }
 
     void write_burst(machine::Machine& m) {
@@ -84,19 +152,50 @@ private:
             // No registers where base address register 0 points.
             fail(burst.error(), false);
         } else {
-            fail("the nvRAM stayed busy at address " + address_text(write_->address()) + " while it was written",
-                 true);
+            fail_busy_writing();
         }
-        owed_ms_ = write_->pause_owed_ms();
         // The part settles after the whole write (or after the burst that
         // ended it) before it is read.
-        if (!write_->burst_due()) owed_ms_ += write_end_pause_ms;
+        owe(m, write_->pause_owed_ms() + (write_->burst_due() ? 0 : write_end_pause_ms));
+    }
+
+    // The next step of an EEPROM byte's write: the address, the byte once
+    // the part has taken the address, the pause once it has taken the byte.
+    // Each wait for the part gives up as wait_nvram_ready does.
+    void eeprom_step(machine::Machine& m, BurstInterrupts& interrupts) {
+        if (stage_ == EepromStage::idle) {
+            interrupts.enter();
+            start_eeprom_write(m, *regs_, static_cast<std::uint16_t>(outcome_.written));
+            stage_ = EepromStage::address_sent;
+            wait_start_ = m.clock_seconds();
+            return;
+        }
+        if (nvram_busy(m, *regs_)) {
+            if (m.clock_seconds() - wait_start_ > 1) {
+                interrupts.leave();
+                stage_ = EepromStage::idle;
+                fail_busy_writing();
+                owe(m, write_end_pause_ms);
+            }
+            return;
+        }
+        if (stage_ == EepromStage::address_sent) {
+            send_nvram_byte(m, *regs_, nvram_written_byte(content_, outcome_.written));
+            stage_ = EepromStage::byte_sent;
+            wait_start_ = m.clock_seconds();
+            return;
+        }
+        interrupts.leave();
+        stage_ = EepromStage::idle;
+        ++outcome_.written;
+        // The part's own write cycle; a command sent during it is lost.
+        owe(m, nvram_timings(nvram_eeprom).burst_pause_ms + (writing() ? 0 : write_end_pause_ms));
     }
 
     // Collects the read started last time round (other boards' reads ran
     // meanwhile) and starts the next one.
     void read_back(machine::Machine& m) {
-        if (!regs_) {
+        if (!reading_) {
             // Located afresh, as a read of the nvRAM on its own does.
             auto regs = locate_operation_registers(read_base_address0(m, outcome_.device));
             if (!regs) {
@@ -105,6 +204,7 @@ private:
                 return;
             }
             regs_ = *regs;
+            reading_ = true;
         }
         if (pending_ && !collect(m)) {
             done_ = true;
@@ -169,11 +269,17 @@ private:
     std::size_t part_;
     VerifyMode verify_;
     BurstPauses pauses_;
+    bool stepwise_;  // EEPROM bytes written in steps
     BoardOutcome outcome_;
     std::optional<NvramImageWrite> write_;  // made by the first step
-    std::optional<OperationRegisters> regs_;  // located when the read-back begins
+    // Located by the first step for a write in steps, and again when the
+    // read-back begins.
+    std::optional<OperationRegisters> regs_;
+    bool reading_ = false;
+    EepromStage stage_ = EepromStage::idle;
+    std::uint32_t wait_start_ = 0;  // the clock's second a wait for the part began
+    std::uint64_t resume_at_us_ = 0;
     std::array<std::uint8_t, nvram_read_length> head_{};
-    std::uint32_t owed_ms_ = 0;
     std::uint32_t read_total_ = 0;
     std::uint32_t next_read_ = 0;  // the next address to start reading
     bool pending_ = false;         // a read of next_read_ - 1 is under way
@@ -203,27 +309,28 @@ std::vector<BoardOutcome> write_boards(machine::Machine& m, std::span<const PciD
     runs.reserve(boards.size());
     for (const PciDevice& device : boards) runs.emplace_back(device, content, length, part, verify, pauses);
 
+    BurstInterrupts interrupts(m);
     for (;;) {
         bool active = false;
         bool stepped = false;
+        std::uint64_t now = pauses == BurstPauses::owed ? m.clock_us() : 0;
+        std::uint64_t earliest = UINT64_MAX;
         for (std::size_t i = 0; i < runs.size(); ++i) {
             BoardRun& run = runs[i];
             if (run.done()) continue;
             active = true;
-            if (run.owed_ms() == 0) {
-                run.step(m, i, progress);
+            if (run.resume_at_us() <= now) {
+                run.step(m, interrupts, i, progress);
                 stepped = true;
+                if (pauses == BurstPauses::owed) now = m.clock_us();
+            } else {
+                earliest = std::min(earliest, run.resume_at_us());
             }
         }
         if (!active) break;
         if (stepped) continue;
         // Every board still going is in a pause: wait out the shortest.
-        std::uint32_t shortest = UINT32_MAX;
-        for (const BoardRun& run : runs) {
-            if (!run.done()) shortest = std::min(shortest, run.owed_ms());
-        }
-        m.delay_ms(shortest);
-        for (BoardRun& run : runs) run.pass_time(shortest);
+        m.delay_us(static_cast<std::uint32_t>(std::min<std::uint64_t>(earliest - now, UINT32_MAX)));
     }
 
     std::vector<BoardOutcome> outcomes;

@@ -23,7 +23,7 @@ constexpr std::uint8_t next_is_address_high = 0xA0;
 constexpr std::uint8_t start_read = 0xE0;
 constexpr std::uint8_t start_write = 0xC0;
 // Read from the control byte.
-constexpr std::uint8_t nvram_busy = 0x80;
+constexpr std::uint8_t nvram_busy_bit = 0x80;
 
 constexpr std::uint32_t io_base_mask = 0xFFFC;
 constexpr std::uint32_t memory_base_mask = 0xFFFFFFF0;
@@ -66,15 +66,14 @@ bool write_burst_bytes(machine::Machine& m, const OperationRegisters& regs, std:
                        std::span<const std::uint8_t> content, std::uint32_t position, std::uint8_t kind,
                        std::uint32_t count, BurstPauses pauses) {
     for (std::uint32_t i = 0; i < count; ++i) {
-        set_nvram_address(m, regs, static_cast<std::uint16_t>(start + i));
+        const auto address = static_cast<std::uint16_t>(start + i);
         if (kind == nvram_eeprom) {
-            // The EEPROM takes its address with a read; the write then
-            // goes to the address just read.
-            write_register(m, regs, nvram_control, start_read);
+            start_eeprom_write(m, regs, address);
             if (wait_nvram_ready(m, regs) != 0) return false;
+        } else {
+            set_nvram_address(m, regs, address);
         }
-        write_register(m, regs, nvram_data, nvram_written_byte(content, position + i));
-        write_register(m, regs, nvram_control, start_write);
+        send_nvram_byte(m, regs, nvram_written_byte(content, position + i));
         if (wait_nvram_ready(m, regs) != 0) return false;
         // The part's own write cycle; a command sent during it is lost.
         const bool last = i + 1 == count;
@@ -141,12 +140,28 @@ posix::Result<OperationRegisters> locate_operation_registers(std::uint32_t badr0
     return OperationRegisters{true, base};
 }
 
+bool nvram_busy(machine::Machine& m, const OperationRegisters& regs) {
+    return (read_register(m, regs, nvram_control) & nvram_busy_bit) != 0;
+}
+
+void start_eeprom_write(machine::Machine& m, const OperationRegisters& regs, std::uint16_t address) {
+    set_nvram_address(m, regs, address);
+    // The EEPROM takes its address with a read; the write then goes to the
+    // address just read.
+    write_register(m, regs, nvram_control, start_read);
+}
+
+void send_nvram_byte(machine::Machine& m, const OperationRegisters& regs, std::uint8_t byte) {
+    write_register(m, regs, nvram_data, byte);
+    write_register(m, regs, nvram_control, start_write);
+}
+
 int wait_nvram_ready(machine::Machine& m, const OperationRegisters& regs) {
     // Whole seconds of a clock that runs on with interrupts off: the limit
     // holds inside a write burst too.
     const std::uint32_t start = m.clock_seconds();
     for (;;) {
-        if (!(read_register(m, regs, nvram_control) & nvram_busy)) return 0;
+        if (!nvram_busy(m, regs)) return 0;
         if (m.clock_seconds() - start > 1) return 1;
     }
 }

@@ -135,6 +135,16 @@ private:
     posix::Result<> result_ = posix::success();
 };
 
+// The steps of an EEPROM byte's write, for a caller that works on other
+// boards while this part is busy: the address (taken with a read), then,
+// once the part is no longer busy, the byte and the write command; the
+// write is done when the part is no longer busy again. nvram_busy is one
+// look at the busy bit. A flash part takes its bytes with send_nvram_byte
+// too, within a burst.
+bool nvram_busy(machine::Machine& m, const OperationRegisters& regs);
+void start_eeprom_write(machine::Machine& m, const OperationRegisters& regs, std::uint16_t address);
+void send_nvram_byte(machine::Machine& m, const OperationRegisters& regs, std::uint8_t byte);
+
 // The read of one nvRAM byte in its two halves, so that a caller can start
 // the reads of several boards before it collects any: started once the
 // interface is free, collected once it is free again. Each half gives
