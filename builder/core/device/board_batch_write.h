@@ -6,12 +6,13 @@
 //
 // Each board gets the sequence a write to one board makes: its bursts
 // (NvramImageWrite), the pauses after them and after the whole write, then
-// the read-back. With several boards, while one board's part is in the
-// pause after a burst the others get their bursts, and the read-backs of
-// all boards run interleaved byte by byte. The pauses are counted down by
-// the delays made here alone, never by the time the other boards' bursts
-// took, so each part gets at least the pause it needs, and a batch takes
-// the pauses of its slowest board plus the bursts of all boards.
+// the read-back. With several boards, while one board's part is busy or in
+// the pause after a burst the others run their steps: a flash page goes in
+// one burst, an EEPROM byte's write in steps (the address, the byte, each
+// once the part is free), and the read-backs of all boards run interleaved
+// byte by byte. A pause ends by the machine's microsecond clock, so each
+// part gets at least the pause it needs, and a batch takes about as long as
+// its slowest board.
 //
 // A machine that fails (machine::MachineFailure: a right real hardware
 // refuses, a link that breaks) fails the board it failed on; the other

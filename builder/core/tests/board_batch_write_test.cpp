@@ -73,9 +73,9 @@ TEST_F(BoardBatch, EveryBoardGetsTheWholeContentAndTheBatchTakesLittleLongerThan
     } cases[] = {
         {"AT29C256", 4096, 1.25},
         {"AT29C512", 1000, 1.25},  // raised to whole pages of 128 bytes
-        // An EEPROM's bursts are long beside its 5 ms pause: eight of them
-        // cannot all fit into one pause.
-        {"24C02", 256, 2.5},
+        // While one EEPROM is busy with its byte or in its 5 ms pause the
+        // others take theirs.
+        {"24C02", 256, 1.1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.part);
@@ -123,6 +123,8 @@ TEST_F(BoardBatch, AFailingBoardIsReportedWhileTheOthersPass) {
          "read back FFh at address 0000h where 01h was written", true},
         {"AT29C256", VerifyMode::config, {{"nvram_write_protected", true}},
          "read back FFh at address 0040h where C1h was written", true},
+        {"24C02", VerifyMode::full, {{"nvram_write_protected", true}},
+         "read back FFh at address 0000h where 01h was written", true},
         {"24C02", VerifyMode::config, {{"nvram_stuck_busy", true}},
          "the nvRAM stayed busy at address 0000h while it was written", true},
         {"24C02", VerifyMode::full, {{"badr0_misplaced", "below_a0000"}}, "Invalid Memory Base Address", false},
@@ -156,6 +158,35 @@ TEST_F(BoardBatch, AFailingBoardIsReportedWhileTheOthersPass) {
                 EXPECT_EQ(last_verified[i], std::make_pair(read, read)) << slot;
             }
         }
+    }
+}
+
+// Counts the write commands (C0h to a control byte, offset 3Fh) sent with
+// interrupts on.
+class WriteCommandWatch final : public test_support::ForwardingMachine {
+public:
+    using ForwardingMachine::ForwardingMachine;
+    int commands = 0;
+    int with_interrupts_on = 0;
+    void out8(std::uint16_t port, std::uint8_t value) override {
+        if ((port & 0x3F) == 0x3F && value == 0xC0) {
+            ++commands;
+            if (machine::sim::sim_status(inner())->interrupts_enabled) ++with_interrupts_on;
+        }
+        ForwardingMachine::out8(port, value);
+    }
+};
+
+TEST_F(BoardBatch, EveryByteOfABatchIsWrittenWithInterruptsOff) {
+    for (const char* part : {"24C02", "AT29C256"}) {
+        SCOPED_TRACE(part);
+        power_on(8, part);
+        WriteCommandWatch watch(*machine_);
+        const auto outcomes = write_boards(watch, devices_, content_bytes(256), 256, nvram_device_index(part));
+        for (const BoardOutcome& o : outcomes) EXPECT_TRUE(o.result) << o.result.error();
+        EXPECT_EQ(watch.commands, 8 * 256);
+        EXPECT_EQ(watch.with_interrupts_on, 0);
+        EXPECT_TRUE(machine::sim::sim_status(*machine_)->interrupts_enabled) << "on again at the end";
     }
 }
 
