@@ -85,15 +85,20 @@ posix::Result<posix::FileLock> lock_image_path(const std::filesystem::path& path
 
 posix::Result<std::string> save_image(const std::filesystem::path& path, ImageFormat format,
                                       const std::vector<std::uint8_t>& block, std::uint32_t length,
-                                      const std::string& what, const posix::FileLock* held) {
+                                      const std::string& what, const posix::FileLock* held, const std::string& note) {
     const std::span content(block.data(), length);
     const auto saved = held ? save_image_file(*held, format, content) : save_image_file(path, format, content);
     if (!saved) {
         if (saved.failure->message == posix::in_use_message(path)) return posix::failure(saved.error());
         return posix::failure(named(path, saved.full_error()));
     }
-    return named(path, what) + " (" + format_name(format) + ", " + std::to_string(length) + " bytes)" +
-           backup_note(*saved);
+    return written_line(path, what, format, length, note, *saved);
+}
+
+std::string written_line(const std::filesystem::path& path, const std::string& what, ImageFormat format,
+                         std::uint32_t length, const std::string& note, const posix::Replaced& replaced) {
+    return named(path, what) + " (" + format_name(format) + ", " + std::to_string(length) + " bytes" +
+           (note.empty() ? "" : ", " + note) + ")" + backup_note(replaced);
 }
 
 std::string backup_note(const posix::Replaced& replaced) {

@@ -61,12 +61,19 @@ std::string backup_note(const posix::Replaced& replaced);
 // the message names the file ("PATH: in use by another program").
 posix::Result<posix::FileLock> lock_image_path(const std::filesystem::path& path);
 
+// The line that says a file was written: "PATH: WHAT (FORMAT, N bytes[,
+// NOTE])", then the backup note.
+std::string written_line(const std::filesystem::path& path, const std::string& what,
+                         builder::core::ImageFormat format, std::uint32_t length, const std::string& note,
+                         const posix::Replaced& replaced);
+
 // Saves the block's first `length` bytes as promkit's Save does (an existing
-// file kept as its one backup) and says so in one line: "PATH: WHAT (FORMAT,
-// N bytes)", with the backup named when there was an old file. `held` is
-// the lock the caller took before reading what it saves, if it did.
+// file kept as its one backup) and says so in the written_line. `held` is
+// the lock the caller took before reading what it saves, if it did; `note`
+// what else the line should say.
 posix::Result<std::string> save_image(const std::filesystem::path& path, builder::core::ImageFormat format,
                                       const std::vector<std::uint8_t>& block, std::uint32_t length,
-                                      const std::string& what, const posix::FileLock* held = nullptr);
+                                      const std::string& what, const posix::FileLock* held = nullptr,
+                                      const std::string& note = {});
 
 }  // namespace t720x

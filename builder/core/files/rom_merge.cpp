@@ -14,10 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint8_t rom_signature_0 = 0x55;
-constexpr std::uint8_t rom_signature_1 = 0xAA;
-constexpr std::uint32_t rom_length_unit = 512;
-
 }  // namespace
 
 RomChecksum fix_rom_checksum(std::span<std::uint8_t> block, std::uint32_t& length) {

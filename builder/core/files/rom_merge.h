@@ -27,6 +27,14 @@ inline constexpr std::string_view message_rename_failed = "Unable to rename temp
 inline constexpr std::string_view message_merge_too_large_for_hex =
     "Image reaches past 10FFEFh, too far for Intel Hex: file not merged";
 
+// The PCI expansion ROM header as the merge reads it: the signature at 00h,
+// the image length in 512-byte units at 02h; the last byte of the image is
+// its checksum.
+inline constexpr std::uint8_t rom_signature_0 = 0x55;
+inline constexpr std::uint8_t rom_signature_1 = 0xAA;
+inline constexpr std::uint32_t rom_length_unit = 512;
+inline constexpr std::uint32_t rom_length_limit = 0xFF * rom_length_unit;
+
 enum class RomChecksum {
     not_a_rom,  // no signature 55h AAh, or a length byte of 0
     fixed,

@@ -74,10 +74,23 @@ TEST_F(DeviceCommands, ListShowsTheDevicesAsTheBuilderDoesAndAsJson) {
               "00:06    00h    7200h    4b4ch    ffh    00h\n");
     const ToolRun json = device({"list", "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
-    const Json list = Json::parse(json.out);
+    Json list = Json::parse(json.out);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[1], (Json{{"device", "00:05"}, {"bus", 0}, {"slot", 5}, {"device_id", 0x7200},
-                             {"vendor_id", 0x4B4C}, {"base_class", 0xFF}, {"subclass", 0}}));
+    EXPECT_EQ(list[0]["vendor_id"], "5A11");
+    EXPECT_EQ(list[0]["base_class"], (Json{{"value", 2}, {"name", "Network Controller"}}));
+    EXPECT_EQ(list[0]["subclass"], (Json{{"value", 0}, {"name", "Ethernet Controller"}}));
+    EXPECT_EQ(list[0]["bars"].size(), 6u);
+    // The board's BARs as the machine assigned them at power-on: BADR0 in
+    // I/O from E000h down, nothing behind the others.
+    const Json bars = list[1]["bars"];
+    list[1].erase("bars");
+    EXPECT_EQ(list[1], (Json{{"device", "00:05"}, {"bus", 0}, {"slot", 5}, {"device_id", "7200"},
+                             {"vendor_id", "4B4C"}, {"base_class", {{"value", 0xFF}, {"name", "Device does not fit defined class codes"}}},
+                             {"subclass", {{"value", 0}, {"name", "Not Applicable"}}}}));
+    ASSERT_EQ(bars.size(), 6u);
+    EXPECT_EQ(bars[0].get<std::string>().substr(0, 4), "0000") << bars;
+    EXPECT_EQ(bars[0].get<std::string>().back(), '1') << "an I/O BAR: " << bars;
+    EXPECT_EQ(bars[1], "00000000");
 }
 
 TEST_F(DeviceCommands, WriteThenReadOneBoard) {
@@ -97,7 +110,7 @@ TEST_F(DeviceCommands, WriteThenReadOneBoard) {
     ASSERT_EQ(shown.status, 0) << shown.err;
     const Json j = Json::parse(shown.out);
     EXPECT_EQ(j["device"], "00:05");
-    EXPECT_EQ(j["image"]["device_id"], 0x7299) << "read from the nvRAM";
+    EXPECT_EQ(j["image"]["device_id"], "7299") << "read from the nvRAM";
     const ToolRun saved = device({"read", "--device", "0:5", "--out", path("read.hex")});
     ASSERT_EQ(saved.status, 0) << saved.err;
     const ToolRun as_bin = run({"image", "convert", path("read.hex"), path("read.bin")});
