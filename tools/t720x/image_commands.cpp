@@ -135,9 +135,9 @@ int image_merge(const Streams& s, const std::filesystem::path& file,
     // the file itself, with the reader's messages.
     if (const auto target = check_image_path(file); !target) return failed(s, target.error());
     std::vector<std::uint8_t> block(content_capacity, 0);
-    const auto merged = merge_image_file(file, block, image, [&](std::string_view note) {
-        s.err << "t720x: " << file.string() << ": " << note << "\n";
-    });
+    const auto merged = merge_image_file(
+        file, block, image, [&](std::string_view note) { s.err << "t720x: " << file.string() << ": " << note << "\n"; },
+        unsound_hex_refusal);
     if (!merged) {
         // The in-use message names the file already.
         if (merged.error() == posix::in_use_message(file)) return failed(s, merged.error());

@@ -1,6 +1,8 @@
 #include "tools/t720x/image_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <span>
@@ -37,7 +39,19 @@ posix::Result<> check_image_path(const std::filesystem::path& path) {
     if (::stat(path.c_str(), &st) != 0) return posix::failure(posix::system_message(path, errno));
     if (S_ISDIR(st.st_mode)) return posix::failure(named(path, "is a directory, not an image file"));
     if (!S_ISREG(st.st_mode)) return posix::failure(named(path, "is not a regular file"));
+    // The reader says only that it cannot open a file; the system's reason
+    // is what tells the user what to mend.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return posix::failure(posix::system_message(path, errno));
+    ::close(fd);
     return posix::success();
+}
+
+std::optional<std::string> unsound_hex_refusal(const LoadedImage& loaded) {
+    if (loaded.format != ImageFormat::intel_hex) return std::nullopt;
+    const auto refused = hex_file_refusal(loaded.faults);
+    if (!refused) return std::nullopt;
+    return *refused + "; not a sound Intel Hex file, so nothing is written";
 }
 
 posix::Result<ImageFile> read_image_file(const std::filesystem::path& path) {
@@ -45,6 +59,7 @@ posix::Result<ImageFile> read_image_file(const std::filesystem::path& path) {
     ImageFile file{ImageFormat::binary, std::vector<std::uint8_t>(content_capacity, 0), 0};
     const auto loaded = load_image_file(path, file.block);
     if (!loaded) return posix::failure(named(path, loaded.error()));
+    if (const auto refused = unsound_hex_refusal(*loaded)) return posix::failure(named(path, *refused));
     file.format = loaded->format;
     file.length = loaded->length;
     return file;

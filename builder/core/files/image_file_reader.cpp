@@ -47,6 +47,7 @@ std::size_t first_non_white(std::string_view text) {
 }
 
 constexpr std::uint32_t record_data = 0x00;
+constexpr std::uint32_t record_end = 0x01;
 constexpr std::uint32_t record_segment = 0x02;
 constexpr std::uint32_t record_linear = 0x04;
 
@@ -64,6 +65,15 @@ std::uint32_t hex_field(std::string_view record, std::size_t position, int digit
     std::uint32_t value = 0;
     for (int i = 0; i < digits; ++i) value = value * 16 + digit_at(record, position + static_cast<std::size_t>(i));
     return value;
+}
+
+void IntelHexReader::check_record(std::string_view record, bool cut, std::uint64_t line) {
+    const RecordProblem problem = hex_record_problem(record, cut);
+    if (problem.fault == RecordFault::none) return;
+    if (faults_.faulty_records++ == 0) {
+        faults_.first_line = line;
+        faults_.first = problem;
+    }
 }
 
 bool IntelHexReader::take_record(std::string_view record) {
@@ -89,6 +99,8 @@ bool IntelHexReader::take_record(std::string_view record) {
             bytes[offset] = static_cast<std::uint8_t>(digit_at(record, at) * 16 + digit_at(record, at + 1));
             length_ = std::max(length_, static_cast<std::uint32_t>(offset + 1));
         }
+    } else if (type == record_end) {
+        faults_.end_record = true;
     } else if (type == record_segment) {
         base_ = (hex_field(record, 9, 4) & 0xFFFF) << 4;
     } else if (type == record_linear) {
@@ -107,12 +119,16 @@ bool IntelHexReader::feed(std::string_view text) {
         const std::size_t take = std::min(i, hex_record_limit - carried_size_);
         std::memcpy(carried_ + carried_size_, text.data(), take);
         carried_size_ += take;
+        carried_cut_ = carried_cut_ || take < i;
         if (i == n) return true;
         in_record_ = false;
-        if (!take_record(std::string_view(carried_, carried_size_))) return false;
+        if (!take_carried()) return false;
     }
     while (i < n) {
-        while (i < n && is_white(text[i])) ++i;
+        while (i < n && is_white(text[i])) {
+            if (text[i] == '\n') ++line_;
+            ++i;
+        }
         if (i == n) break;
         const std::size_t start = i;
         while (i < n && !is_white(text[i])) ++i;
@@ -121,19 +137,29 @@ bool IntelHexReader::feed(std::string_view text) {
             // The record may go on in the next piece.
             std::memcpy(carried_, text.data() + start, size);
             carried_size_ = size;
+            carried_cut_ = size < i - start;
+            carried_line_ = line_;
             in_record_ = true;
             return true;
         }
+        check_record(text.substr(start, size), size < i - start, line_);
         if (!take_record(text.substr(start, size))) return false;
     }
     return true;
 }
 
+bool IntelHexReader::take_carried() {
+    const std::string_view record(carried_, carried_size_);
+    check_record(record, carried_cut_, carried_line_);
+    return take_record(record);
+}
+
 bool IntelHexReader::finish() {
     if (failed_) return false;
+    faults_.last_line = line_;
     if (in_record_) {
         in_record_ = false;
-        return take_record(std::string_view(carried_, carried_size_));
+        return take_carried();
     }
     return true;
 }
@@ -144,7 +170,7 @@ posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std
     if (first < file.size() && file[first] == ':') {
         IntelHexReader reader(block);
         if (!reader.feed(file) || !reader.finish()) return too_large();
-        return LoadedImage{ImageFormat::intel_hex, reader.length()};
+        return LoadedImage{ImageFormat::intel_hex, reader.length(), reader.faults()};
     }
     const std::size_t stored = std::min(file.size(), block.size());
     std::copy_n(file.begin(), stored, block.begin());
@@ -182,7 +208,7 @@ posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, st
     }
     if (intel_hex) {
         if (!reader.finish()) return too_large();
-        return LoadedImage{ImageFormat::intel_hex, reader.length()};
+        return LoadedImage{ImageFormat::intel_hex, reader.length(), reader.faults()};
     }
     // Binary (an empty file or one of white space only too): from the top.
     if (::lseek(fd, 0, SEEK_SET) != 0) return cannot_open();

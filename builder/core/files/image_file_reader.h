@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "builder/core/files/hex_record_check.h"
 #include "posix/result.h"
 
 namespace builder::core {
@@ -21,6 +22,9 @@ struct LoadedImage {
     ImageFormat format;
     // Intel Hex: the highest offset stored plus one; binary: the file's size.
     std::uint32_t length;
+    // Intel Hex: the records that were loaded as read though they are not
+    // sound, and whether the end record came; nothing for binary.
+    HexFileFaults faults = {};
 };
 
 inline constexpr std::string_view message_cannot_open_image = "Unable to open selected file";
@@ -52,9 +56,15 @@ public:
 
     bool failed() const { return failed_; }
     std::uint32_t length() const { return length_; }
+    // What the records read so far held that a sound file does not.
+    const HexFileFaults& faults() const { return faults_; }
 
 private:
     bool take_record(std::string_view record);
+    // Checks a whole record that starts on line `line` before it is taken.
+    void check_record(std::string_view record, bool cut, std::uint64_t line);
+    // Checks and takes the record carried over from earlier pieces.
+    bool take_carried();
 
     std::span<std::uint8_t> block_;
     // Extended address base, from type 02 (segment) or 04 (linear) records.
@@ -66,6 +76,12 @@ private:
     char carried_[hex_record_limit] = {};
     std::size_t carried_size_ = 0;
     bool in_record_ = false;
+    // Whether the carried record was longer than its room, and its line.
+    bool carried_cut_ = false;
+    std::uint64_t carried_line_ = 1;
+    // The line the text read so far ends on.
+    std::uint64_t line_ = 1;
+    HexFileFaults faults_;
 };
 
 // Loads a whole file image held in memory: the block is cleared, then

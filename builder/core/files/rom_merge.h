@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 
@@ -72,7 +74,11 @@ using MergeNote = std::function<void(std::string_view message)>;
 // failed: the merged file left under the temporary name). A file named
 // ".BAK" is merged without a backup of itself. The block holds whatever
 // the merge did to it in every case.
+//
+// `refuse`, when given, looks at what was read before anything is changed:
+// a message from it ends the merge with that message, the file untouched.
+using MergeRefusal = std::function<std::optional<std::string>(const LoadedImage& loaded)>;
 MergeOutcome merge_image_file(const std::filesystem::path& chosen, std::span<std::uint8_t> block,
-                              const ConfigImage& image, const MergeNote& note);
+                              const ConfigImage& image, const MergeNote& note, const MergeRefusal& refuse = {});
 
 }  // namespace builder::core
