@@ -85,12 +85,13 @@ std::optional<std::string> hex_file_refusal(const HexFileFaults& faults) {
 std::optional<std::string> hex_load_warning(const HexFileFaults& faults) {
     if (faults.sound()) return std::nullopt;
     std::string text;
-    if (faults.faulty_records > 0) {
-        const bool one = faults.faulty_records == 1;
-        text = "The file had " + (one ? std::string("a faulty record") : std::to_string(faults.faulty_records) +
-                                                                            " faulty records") +
-               ", loaded as " + (one ? "it reads" : "they read") + "; the first at line " +
-               std::to_string(faults.first_line) + ":\n" + record_problem_text(faults.first) + ".";
+    if (faults.faulty_records == 1) {
+        text = "The file had a faulty record at line " + std::to_string(faults.first_line) + ", loaded as it reads:\n" +
+               record_problem_text(faults.first) + ".";
+    } else if (faults.faulty_records > 1) {
+        text = "The file had " + std::to_string(faults.faulty_records) +
+               " faulty records, loaded as they read; the first at line " + std::to_string(faults.first_line) +
+               ":\n" + record_problem_text(faults.first) + ".";
     }
     if (!faults.end_record) text += std::string(text.empty() ? "" : "\n") + "The file has no end record.";
     return text;

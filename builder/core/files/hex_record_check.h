@@ -45,7 +45,7 @@ struct HexFileFaults {
     std::uint64_t first_line = 0;  // of the first faulty record, from 1
     RecordProblem first;
     bool end_record = false;
-    std::uint64_t last_line = 1;  // the line the file ends on
+    std::uint64_t last_line = 1;  // of the last record, where an end record would be looked for
 
     bool sound() const { return faulty_records == 0 && end_record; }
 };
@@ -58,8 +58,9 @@ std::optional<std::string> hex_file_refusal(const HexFileFaults& faults);
 
 // The same as the builder says it after loading such a file as it reads,
 // a line each: "The file had 2 faulty records, loaded as they read; the
-// first at line 3:" with the problem below, and "The file has no end
-// record." Nothing for a sound file.
+// first at line 3:" (or "a faulty record at line 3, loaded as it reads:")
+// with the problem below, and "The file has no end record." Nothing for a
+// sound file.
 std::optional<std::string> hex_load_warning(const HexFileFaults& faults);
 
 }  // namespace builder::core

@@ -68,6 +68,7 @@ std::uint32_t hex_field(std::string_view record, std::size_t position, int digit
 }
 
 void IntelHexReader::check_record(std::string_view record, bool cut, std::uint64_t line) {
+    faults_.last_line = line;
     const RecordProblem problem = hex_record_problem(record, cut);
     if (problem.fault == RecordFault::none) return;
     if (faults_.faulty_records++ == 0) {
@@ -156,7 +157,6 @@ bool IntelHexReader::take_carried() {
 
 bool IntelHexReader::finish() {
     if (failed_) return false;
-    faults_.last_line = line_;
     if (in_record_) {
         in_record_ = false;
         return take_carried();

@@ -164,6 +164,11 @@ TEST_F(DeviceCommands, RefusedWritesNameWhatIsWrongAndTouchNoBoard) {
     const std::string good = image_file("good.bin", 128);
     image_file("big.bin", 300);
     write_bytes(path("short.bin"), pattern(100));
+    // The image's bytes with one digit of the first record flipped.
+    ASSERT_EQ(run({"image", "convert", good, path("flipped.hex")}).status, 0);
+    Bytes flipped = file_bytes(path("flipped.hex"));
+    flipped[9] = flipped[9] == '0' ? '1' : '0';
+    write_bytes(path("flipped.hex"), flipped);
     ASSERT_EQ(device({"list"}).status, 0) << "the machine makes its nvRAM files";
     const Bytes before = nvram(first_slot);
     ASSERT_EQ(before.size(), 256u);
@@ -179,6 +184,8 @@ TEST_F(DeviceCommands, RefusedWritesNameWhatIsWrongAndTouchNoBoard) {
         {{"write", path("short.bin"), "--part", "24C02", "--device", "00:05"},
          path("short.bin") + ": holds 100 bytes, so no configuration image at 40h-7Fh"},
         {{"write", path("none.bin"), "--part", "24C02", "--device", "00:05"}, path("none.bin") + ": No such file"},
+        {{"write", path("flipped.hex"), "--part", "24C02", "--device", "00:05"},
+         path("flipped.hex") + ": line 1: checksum "},
         {{"read"}, "2 T720x boards found"},
         {{"read", "--device", "00:05", "--out", path("read")}, "--format"},
     };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <numeric>
 
 #include <nlohmann/json.hpp>
@@ -456,6 +457,54 @@ TEST_F(ImageCommands, BadFilesAreNamedAndNothingIsWritten) {
     }
     EXPECT_EQ(file_bytes(path("target.hex")), target);
     for (const char* left : {"out", "out.bin", "missing.hex", "target.BAK", "nowhere"}) {
+        EXPECT_FALSE(std::filesystem::exists(path(left))) << left;
+    }
+}
+
+TEST_F(ImageCommands, AnIntelHexFileThatIsNotWhatItSaysIsRefusedWithItsLine) {
+    ASSERT_EQ(run({"image", "new", path("sound.hex")}).status, 0);
+    const std::string sound = [&] {
+        const Bytes b = file_bytes(path("sound.hex"));
+        return std::string(b.begin(), b.end());
+    }();
+    // Line 3 holds the image's first bytes, the vendor ID 4B4Ch first.
+    const std::size_t line3 = sound.find(":20004000");
+    ASSERT_NE(line3, std::string::npos) << sound;
+    std::string flipped = sound, letters = sound;
+    flipped[line3 + 10] = 'd';  // 4c becomes 4d: a vendor ID of 4B4Dh
+    letters.replace(line3 + 9, 2, "zz");
+    const std::string no_end = sound.substr(0, sound.find(":00000001FF"));
+    const struct {
+        const char* name;
+        std::string text;
+        std::string reason;
+    } files[] = {
+        {"flipped.hex", flipped, ": line 3: checksum 61h where the record's bytes need 60h; not a sound Intel Hex file"},
+        {"letters.hex", letters, ": line 3: \"z\" at column 10 where a hexadecimal digit belongs; not a sound"},
+        {"no_end.hex", no_end, ": line 4: the file ends without an end record; not a sound"},
+    };
+    ASSERT_EQ(run({"image", "new", path("rom.bin"), "--rom", "1K"}).status, 0);
+    const Bytes rom = file_bytes(path("rom.bin"));
+    for (const auto& f : files) {
+        std::ofstream(path(f.name), std::ios::binary) << f.text;
+        const std::vector<std::string> commands[] = {
+            {"image", "show", path(f.name)},
+            {"image", "set", path(f.name), "device_id=7201"},
+            {"image", "convert", path(f.name), path("out.bin")},
+            {"image", "merge", path(f.name), "--default-image"},
+            {"image", "merge", path("rom.bin"), "--image", path(f.name)},
+        };
+        for (const auto& args : commands) {
+            SCOPED_TRACE(args[1] + " " + f.name);
+            const ToolRun r = run(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.rfind("t720x: " + path(f.name) + f.reason, 0), 0u) << r.err;
+            EXPECT_EQ(file_bytes(path(f.name)), Bytes(f.text.begin(), f.text.end()));
+        }
+    }
+    EXPECT_EQ(file_bytes(path("rom.bin")), rom);
+    for (const char* left : {"out.bin", "flipped.BAK", "letters.BAK", "no_end.BAK", "rom.BAK"}) {
         EXPECT_FALSE(std::filesystem::exists(path(left))) << left;
     }
 }
