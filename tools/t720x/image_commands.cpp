@@ -90,7 +90,7 @@ int image_new(const Streams& s, const std::filesystem::path& file, const std::st
     const auto chosen = output_format(file, format);
     if (!chosen) return failed(s, chosen.error());
     const std::uint32_t length = rom ? *rom : initial_valid_length;
-    ImageFile image{*chosen, std::vector<std::uint8_t>(length, 0), length};
+    ImageFile image{*chosen, ContentBlock(length), length};
     put_image_into(image, default_image);
     std::string what = "default image written";
     if (rom) {
@@ -134,7 +134,7 @@ int image_merge(const Streams& s, const std::filesystem::path& file,
     // What the file is, said as the other commands say it; the merge reads
     // the file itself, with the reader's messages.
     if (const auto target = check_image_path(file); !target) return failed(s, target.error());
-    std::vector<std::uint8_t> block(content_capacity, 0);
+    ContentBlock block(content_capacity);
     const auto merged = merge_image_file(
         file, block, image, [&](std::string_view note) { s.err << "t720x: " << file.string() << ": " << note << "\n"; },
         unsound_hex_refusal);

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
+#include "builder/core/files/content_block.h"
 #include "builder/core/files/image_file_reader.h"
 #include "builder/core/image/config_image.h"
 #include "posix/file_lock.h"
@@ -26,7 +27,7 @@ inline constexpr std::uint32_t image_end =
 
 struct ImageFile {
     builder::core::ImageFormat format;
-    std::vector<std::uint8_t> block;  // content_capacity bytes
+    builder::core::ContentBlock block;  // content_capacity bytes
     std::uint32_t length = 0;
 
     builder::core::ConfigImage image() const;
@@ -79,7 +80,7 @@ std::string written_line(const std::filesystem::path& path, const std::string& w
 // the lock the caller took before reading what it saves, if it did; `note`
 // what else the line should say.
 posix::Result<std::string> save_image(const std::filesystem::path& path, builder::core::ImageFormat format,
-                                      const std::vector<std::uint8_t>& block, std::uint32_t length,
+                                      std::span<const std::uint8_t> block, std::uint32_t length,
                                       const std::string& what, const posix::FileLock* held = nullptr,
                                       const std::string& note = {});
 
