@@ -61,8 +61,9 @@ posix::Result<ImageFile> read_image_file(const std::filesystem::path& path) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     ImageFile file{ImageFormat::binary, ContentBlock(content_capacity, ec ? 0 : static_cast<std::size_t>(size)), 0};
-    const auto loaded = load_image_file(path, file.block, 0);
-    if (!loaded) return posix::failure(named(path, loaded.error()));
+    std::string reason;
+    const auto loaded = load_image_file(path, file.block, 0, &reason);
+    if (!loaded) return posix::failure(named(path, loaded.error() + (reason.empty() ? "" : ": " + reason)));
     if (const auto refused = unsound_hex_refusal(*loaded)) return posix::failure(named(path, *refused));
     file.format = loaded->format;
     file.length = loaded->length;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -224,14 +225,24 @@ posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std
 }
 
 posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block,
-                                           std::size_t dirty_end) {
+                                           std::size_t dirty_end, std::string* reason) {
     clear(block, dirty_end);
+    const auto cannot_open_because = [reason](std::string why) {
+        if (reason != nullptr) *reason = std::move(why);
+        return cannot_open();
+    };
     // O_NONBLOCK: a FIFO offered as an image must not hang the program.
     auto opened = posix::open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (!opened) return cannot_open();
+    if (!opened) {
+        // The message names the path, which the caller names already.
+        const std::string& message = opened.error();
+        const std::string prefix = path.string() + ": ";
+        return cannot_open_because(message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message);
+    }
     const int fd = opened->get();
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return cannot_open();
+    if (::fstat(fd, &st) != 0) return cannot_open_because(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return cannot_open_because("not a regular file");
 
     // Not cleared: only what a read put there is looked at.
     const std::unique_ptr<char[]> buffer(new char[read_piece]);
@@ -241,7 +252,7 @@ posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, st
     for (;;) {
         const std::size_t want = decided ? read_piece : first_piece;
         const auto got = posix::read_all(fd, buffer.get(), want);
-        if (!got) return cannot_open();
+        if (!got) return cannot_open_because(got.error());
         const std::string_view piece(buffer.get(), *got);
         if (!decided) {
             const std::size_t first = first_non_white(piece);
@@ -259,9 +270,9 @@ posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, st
         return LoadedImage{ImageFormat::intel_hex, reader.length(), reader.faults()};
     }
     // Binary (an empty file or one of white space only too): from the top.
-    if (::lseek(fd, 0, SEEK_SET) != 0) return cannot_open();
+    if (::lseek(fd, 0, SEEK_SET) != 0) return cannot_open_because(std::strerror(errno));
     const auto stored = posix::read_all(fd, block.data(), block.size());
-    if (!stored) return cannot_open();
+    if (!stored) return cannot_open_because(stored.error());
     if (*stored == block.size()) return too_large();
     return LoadedImage{ImageFormat::binary, static_cast<std::uint32_t>(*stored)};
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "builder/core/files/hex_record_check.h"
@@ -109,9 +110,12 @@ inline posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::s
 }
 
 // The same from a file: message_cannot_open_image when it cannot be opened,
-// is not a regular file, or cannot be read. The file is closed on every path.
+// is not a regular file, or cannot be read; `reason`, when given, then gets
+// the system's word for it ("Input/output error", "not a regular file"),
+// for a caller that can show more than the message. The file is closed on
+// every path.
 posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block,
-                                           std::size_t dirty_end);
+                                           std::size_t dirty_end, std::string* reason = nullptr);
 inline posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block) {
     return load_image_file(path, block, block.size());
 }
