@@ -17,14 +17,15 @@
 # An item is a folder (its headers, not those of its sub-folders, which are
 # parts or components of their own), a header, or a wildcard pattern, all
 # from BASE (the top of the tree unless given); a header's name in the root
-# is its path from BASE. EXCEPT leaves out the headers its patterns match,
-# for a folder that two libraries share. A library with PRIVATE headers gets
+# is its path from BASE. EXCEPT leaves out the headers its patterns match:
+# a tests folder, or the part of a folder that another library owns. A library with PRIVATE headers gets
 # an interface target <target>_internals that its tests link to see them.
 # A target may be named in more than one call (one per BASE).
 #
 # Folders are read again on every build (CONFIGURE_DEPENDS), so a header
-# added to a listed folder is exported without anyone listing it; a new
-# folder of headers is listed here by its library.
+# added to a listed folder is exported without anyone listing it; a library
+# whose parts live in sub-folders names them as <folder>/*/*.h, which takes
+# in a part added later too.
 
 set(T720X_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include_roots)
 # The roots are made anew at each configure, so a header that moved or went
