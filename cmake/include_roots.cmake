@@ -111,3 +111,42 @@ function(t720x_headers target)
     endif()
   endif()
 endfunction()
+
+# Refuses a target that takes headers straight from the source tree: one
+# such folder (the top of the tree above all) hands every header below it
+# to everything that links the target, and the layering is gone without a
+# single failing include. Called once, after every folder is added.
+function(t720x_check_include_roots)
+  set(folders ${PROJECT_SOURCE_DIR})
+  set(targets "")
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(more DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    get_property(own DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND folders ${more})
+    list(APPEND targets ${own})
+  endwhile()
+  foreach(target ${targets})
+    set(entries "")
+    foreach(property INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+      get_target_property(value ${target} ${property})
+      if(value)
+        list(APPEND entries ${value})
+      endif()
+    endforeach()
+    foreach(entry ${entries})
+      # A generator expression names another target's folders, which are
+      # checked where that target is.
+      if(entry MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${entry}" NORMALIZE in_build)
+      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${entry}" NORMALIZE in_sources)
+      if(in_sources AND NOT in_build)
+        message(FATAL_ERROR "${target} includes headers straight from ${entry}: "
+                            "a target sees the headers t720x_headers gives it and those of what it links "
+                            "(cmake/include_roots.cmake)")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
