@@ -104,8 +104,9 @@ function(t720x_headers target)
     _t720x_link_headers(${root} ${base} ${headers})
     target_include_directories(${target} PRIVATE ${root})
     if(NOT type STREQUAL "EXECUTABLE" AND NOT TARGET ${target}_internals)
-      # Only the root: a test or fuzz target that compiles the library's
-      # sources itself must not get the library's objects twice.
+      # The root alone, not the library: a test links both, and a target
+      # that compiles some of the library's sources itself does not get
+      # their objects twice.
       add_library(${target}_internals INTERFACE)
       target_include_directories(${target}_internals INTERFACE ${root})
     endif()
