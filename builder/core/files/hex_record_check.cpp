@@ -27,12 +27,17 @@ std::string shown_character(std::uint32_t c) {
     return text;
 }
 
+constexpr char dos_end_of_file = '\x1A';
+
 // ":", count, address, type and checksum: a record without data.
 constexpr std::size_t shortest_record = 11;
 
 }  // namespace
 
 RecordProblem hex_record_problem(std::string_view record, bool cut) {
+    // The end-of-file mark that DOS editors and copies leave after the last
+    // line is no record, and loads as nothing.
+    if (!record.empty() && record.find_first_not_of(dos_end_of_file) == std::string_view::npos) return {};
     if (record.empty() || record[0] != ':') {
         return {RecordFault::no_colon, record.empty() ? 0u : static_cast<unsigned char>(record[0]), 0, 1};
     }

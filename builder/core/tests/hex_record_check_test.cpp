@@ -29,6 +29,7 @@ TEST(HexRecordCheck, EachFaultOfARecordIsNamed) {
         {":0400400001020304b2ff", RecordFault::wrong_length, "a record of 21 characters where its count needs 19"},
         {":0", RecordFault::wrong_length, "a record of 2 characters where its count needs 11"},
         {"0400400001020304b2", RecordFault::no_colon, "a record that does not start with \":\""},
+        {"\x1A", RecordFault::none, "no problem"},  // DOS's end-of-file mark after the last line
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.record);
@@ -55,6 +56,7 @@ TEST(HexRecordCheck, TheReaderCountsFaultyRecordsWithTheFirstLineAndLoadsThemAsR
         std::optional<std::string> refusal;
     } cases[] = {
         {"a sound file", sound, std::nullopt},
+        {"a sound file with DOS's end-of-file mark", sound + "\x1A", std::nullopt},
         {"a flipped digit on line 2", ":00000001FF\n:0400400001020305b2\n:0100000011ee\n:00000001FF\n",
          "line 2: checksum B2h where the record's bytes need B1h"},
         {"two faulty records, blank lines counted", "\n\n:0400400001020304zz\r\n\r\n:0100000011\n:00000001FF",
