@@ -1,16 +1,10 @@
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
-#include <limits>
 #include <optional>
 #include <sstream>
-#include <string_view>
 #include <unordered_set>
 #include <variant>
 
