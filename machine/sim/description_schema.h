@@ -293,11 +293,14 @@ inline constexpr Field<BoardFaults> board_fault_fields[] = {
                                  &BoardFaults::lost_mailbox_writes, "OCCURRENCES", 0xFFFFFFFFu, 1,
                                  "writes are counted from 1"),
     schema::numbers<BoardFaults>("corrupt_fifo_bytes",
-                                 "byte positions whose value comes out of the add-on-to-PCI FIFO inverted",
+                                 "byte positions (4 x double word + lane, counted from the last reset of the "
+                                 "add-on-to-PCI FIFO) whose value comes out of that FIFO inverted (XOR FFh)",
                                  &BoardFaults::corrupt_fifo_bytes, "POSITIONS", 0xFFFFFFFFu),
     schema::flag<BoardFaults, &BoardFaults::fifo_never_empty>(
         "fifo_never_empty", "BMCSR bits 2 and 5 and AGCSTS bit 13 never report a FIFO empty"),
-    schema::choice<BoardFaults, &BoardFaults::badr0_misplaced>("badr0_misplaced", "BADR0 in memory where it must not be",
+    schema::choice<BoardFaults, &BoardFaults::badr0_misplaced>("badr0_misplaced",
+                                                               "`\"below_a0000\"`: BADR0 is memory at 80000h; "
+                                                               "`\"above_1mb\"`: BADR0 is memory above 1 MB; `\"none\"`",
                                                                badr0_misplacements),
     schema::flag<BoardFaults, &BoardFaults::hidden_from_search>("hidden_from_search",
                                                                 "the BIOS's searches never report the board"),

@@ -71,17 +71,19 @@ TEST(DescriptionSchema, EveryBiosFaultInTheListIsWrittenAndReadBack) {
     }
 }
 
-TEST(DescriptionSchema, TheFormatDescriptionNamesEveryFault) {
+// The fault tables of the format's description say what each row's help
+// says, so that the two cannot tell the user different things.
+TEST(DescriptionSchema, TheFormatDescriptionNamesEveryFaultWithItsHelp) {
     std::ifstream in(std::string(T720X_SOURCE_DIR) + "/machine/sim/README.md");
     std::stringstream readme;
     readme << in.rdbuf();
     const std::string text = readme.str();
     for (const Field<BoardFaults>& f : board_fault_fields) {
-        EXPECT_NE(text.find(std::string("| `") + f.json + "` | "), std::string::npos) << f.json;
+        EXPECT_NE(text.find(std::string("| `") + f.json + "` | " + f.help), std::string::npos) << f.json;
     }
     for (const BiosFault& f : bios_faults) {
-        if (!f.listed) continue;
-        EXPECT_NE(text.find(std::string("`\"") + f.name + "\"`"), std::string::npos) << f.name;
+        const std::string entry = f.listed ? std::string("`\"") + f.name + "\"` (" + f.help + ")" : f.help;
+        EXPECT_NE(text.find(entry), std::string::npos) << entry;
     }
 }
 
