@@ -21,7 +21,7 @@ std::string address_text(std::uint32_t address) {
 class BoardRun {
 public:
     BoardRun(machine::Machine& m, const PciDevice& device, std::span<const std::uint8_t> content,
-             std::uint32_t length, std::size_t part, VerifyMode verify)
+             std::uint32_t length, std::size_t part, VerifyMode verify, BurstOrder order)
         : content_(content), verify_(verify) {
         outcome_.device = device;
         const std::uint32_t badr0 = read_base_address0(m, device);
@@ -31,7 +31,8 @@ public:
             return;
         }
         regs_ = *regs;
-        write_.emplace(content, length, badr0, part);
+        write_.emplace(content, length, badr0, part, order);
+        outcome_.total = write_->total();
         read_total_ = verify == VerifyMode::full ? write_->total() : nvram_read_length;
     }
 
@@ -39,6 +40,11 @@ public:
     std::uint32_t owed_ms() const { return owed_ms_; }
     void pass_time(std::uint32_t ms) { owed_ms_ -= std::min(owed_ms_, ms); }
     BoardOutcome& outcome() { return outcome_; }
+
+    void interrupt() {
+        outcome_.interrupted = true;
+        fail("interrupted");
+    }
 
     // The board's next step; it is owed no pause.
     void step(machine::Machine& m, std::size_t index, const BatchProgress& progress) {
@@ -119,12 +125,24 @@ private:
 
 std::vector<BoardOutcome> write_boards(machine::Machine& m, std::span<const PciDevice> boards,
                                        std::span<const std::uint8_t> content, std::uint32_t length,
-                                       std::size_t part, VerifyMode verify, const BatchProgress& progress) {
+                                       std::size_t part, VerifyMode verify, const BatchProgress& progress,
+                                       BurstOrder order, const StopRequested& stop) {
     std::vector<BoardRun> runs;
     runs.reserve(boards.size());
-    for (const PciDevice& device : boards) runs.emplace_back(m, device, content, length, part, verify);
+    for (const PciDevice& device : boards) runs.emplace_back(m, device, content, length, part, verify, order);
 
     for (;;) {
+        if (stop && stop()) {
+            // The parts still programming their last page get their pause.
+            std::uint32_t longest = 0;
+            for (BoardRun& run : runs) {
+                if (run.done()) continue;
+                longest = std::max(longest, run.owed_ms());
+                run.interrupt();
+            }
+            if (longest > 0) m.delay_ms(longest);
+            break;
+        }
         bool active = false;
         bool stepped = false;
         for (std::size_t i = 0; i < runs.size(); ++i) {

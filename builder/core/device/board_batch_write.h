@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "builder/core/device/device_scan.h"
+#include "builder/core/device/nvram_transfer.h"
 #include "machine/machine.h"
 #include "posix/result.h"
 
@@ -34,7 +35,14 @@ struct BoardOutcome {
     posix::Result<> result = posix::success();
     std::uint32_t written = 0;   // bytes the successful bursts covered
     std::uint32_t verified = 0;  // bytes read back and found as written
+    std::uint32_t total = 0;     // bytes the write makes in all
+    // Stopped on request before the board was done; `result` then says so
+    // too, and `written` is what the part holds of the new content.
+    bool interrupted = false;
 };
+
+// Asked between bursts, never inside one: true ends the batch there.
+using StopRequested = std::function<bool()>;
 
 // Told after every step of a board: its index in the batch, what it is
 // doing, and how far it is with that (bytes done, bytes in all).
@@ -45,9 +53,13 @@ using BatchProgress =
 // the part `part` (an index into NvramDeviceTable) on every board, then
 // reads back and compares as `verify` says. `content` must hold at least
 // the 128 bytes a configuration check reads. One outcome per board, in the
-// boards' order; a board that fails drops out and the others go on.
+// boards' order; a board that fails drops out and the others go on. Once
+// `stop` says so, every board not yet done is left as it stands (a burst
+// is never cut short), given the pause its last burst needs, and marked
+// interrupted.
 std::vector<BoardOutcome> write_boards(machine::Machine& m, std::span<const PciDevice> boards,
                                        std::span<const std::uint8_t> content, std::uint32_t length,
-                                       std::size_t part, VerifyMode verify, const BatchProgress& progress = {});
+                                       std::size_t part, VerifyMode verify, const BatchProgress& progress = {},
+                                       BurstOrder order = BurstOrder::from_start, const StopRequested& stop = {});
 
 }  // namespace builder::core
