@@ -13,7 +13,7 @@ namespace {
 
 std::string difference(std::uint32_t address, std::uint8_t held, std::uint8_t expected) {
     char text[80];
-    std::snprintf(text, sizeof text, "holds %02Xh at address %04Xh where the file has %02Xh",
+    std::snprintf(text, sizeof text, "holds %02Xh at address %04Xh where a write of the file puts %02Xh",
                   static_cast<unsigned>(held), static_cast<unsigned>(address), static_cast<unsigned>(expected));
     return text;
 }

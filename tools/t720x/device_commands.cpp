@@ -164,7 +164,9 @@ int device_verify(const Streams& s, const DeviceChoice& choice, const std::files
     auto opened = open_devices(choice, &image, s.err);
     if (!opened) return failed(s, opened.error());
     const std::uint32_t length = nvram_write_length(read->image.length, NvramDeviceTable[part]);
-    const std::span<const std::uint8_t> expected(read->image.block.data(), read->image.length);
+    // The block beyond the file's length goes along to fill a flash page,
+    // as a write sends it.
+    const std::span<const std::uint8_t> expected(read->image.block);
     const std::vector<BoardRead> reads = read_boards(*opened->machine, opened->devices, length, expected);
     opened->machine.reset();
 
