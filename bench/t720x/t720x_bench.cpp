@@ -73,7 +73,9 @@ double batch_seconds(const test_support::TempFolder& temp, int boards, const std
         devices.push_back({0, static_cast<std::uint8_t>(slot << 3), 0x7200, 0x4B4C, 0xFF, 0x00});
     }
     const auto before = machine::sim::sim_status(**m)->now_ns;
-    const auto outcomes = write_boards(**m, devices, content, static_cast<std::uint32_t>(content.size()), part, verify);
+    // In t720x's order, the configuration's page last.
+    const auto outcomes = write_boards(**m, devices, content, static_cast<std::uint32_t>(content.size()), part, verify,
+                                       {}, BurstOrder::configuration_last);
     const auto after = machine::sim::sim_status(**m)->now_ns;
     for (const BoardOutcome& o : outcomes) {
         if (!o.result) throw std::runtime_error(o.result.error());
