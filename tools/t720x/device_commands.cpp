@@ -156,13 +156,11 @@ int device_read(const Streams& s, const DeviceChoice& choice, const std::optiona
 int device_verify(const Streams& s, const DeviceChoice& choice, const std::filesystem::path& file,
                   const std::string& part_text, const RecordChoice& records) {
     const std::size_t part = chosen_part(part_text);
-    auto recorder = Recorder::open(s, records, choice.machine);
-    if (!recorder) return failed(s, recorder.error());
-    const auto read = read_part_file(file, part, recorder->wanted());
-    if (!read) return failed(s, read.error());
-    const ConfigImage image = read->image.image();
-    auto opened = open_devices(choice, &image, s.err);
-    if (!opened) return failed(s, opened.error());
+    auto run = open_file_run(s, choice, file, part, records);
+    if (!run) return failed(s, run.error());
+    Recorder* recorder = &run->recorder;
+    const PartFile* read = &run->file;
+    OpenedDevices* opened = &run->opened;
     const std::uint32_t length = nvram_write_length(read->image.length, NvramDeviceTable[part]);
     // The block beyond the file's length goes along to fill a flash page,
     // as a write sends it.

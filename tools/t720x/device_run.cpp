@@ -77,4 +77,16 @@ bool Recorder::record(const BoardRecord& record, const Json& shown) {
     return appended.ok();
 }
 
+posix::Result<FileRun> open_file_run(const Streams& s, const DeviceChoice& choice, const std::filesystem::path& file,
+                                     std::size_t part, const RecordChoice& records) {
+    auto recorder = Recorder::open(s, records, choice.machine);
+    if (!recorder) return posix::failure(recorder.error());
+    auto read = read_part_file(file, part, recorder->wanted());
+    if (!read) return posix::failure(read.error());
+    const ConfigImage image = read->image.image();
+    auto opened = open_devices(choice, &image, s.err);
+    if (!opened) return posix::failure(opened.error());
+    return FileRun{std::move(*recorder), std::move(*read), std::move(*opened)};
+}
+
 }  // namespace t720x

@@ -68,4 +68,15 @@ private:
     std::string machine_;
 };
 
+// A run of an image file against boards (write, verify): the recorder
+// opened, the file read and fitted to the part, the boards chosen by the
+// file's IDs; the first refusal, before any board is touched.
+struct FileRun {
+    Recorder recorder;
+    PartFile file;
+    OpenedDevices opened;
+};
+posix::Result<FileRun> open_file_run(const Streams& s, const DeviceChoice& choice, const std::filesystem::path& file,
+                                     std::size_t part, const RecordChoice& records);
+
 }  // namespace t720x

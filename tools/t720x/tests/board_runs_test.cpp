@@ -13,12 +13,6 @@
 namespace t720x::testing {
 namespace {
 
-std::string place(int slot) {
-    char text[8];
-    std::snprintf(text, sizeof text, "00:%02X", slot);
-    return text;
-}
-
 std::vector<Json> json_lines(const std::string& text) {
     std::vector<Json> lines;
     std::istringstream in(text);

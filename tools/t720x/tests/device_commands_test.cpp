@@ -70,9 +70,7 @@ TEST_F(DeviceCommands, EightBoardsSideBySideWithOneWriteProtected) {
     std::snprintf(first, sizeof first, "%02X", content[0]);
     std::string expected;
     for (int slot = first_slot; slot < first_slot + 8; ++slot) {
-        char place[8];
-        std::snprintf(place, sizeof place, "00:%02X", slot);
-        expected += std::string(place) + "  AT29C256  " +
+        expected += place(slot) + "  AT29C256  " +
                     (slot == protected_slot
                          ? "FAILED: read back FFh at address 0000h where " + std::string(first) + "h was written"
                          : "verified: 32768 bytes written, all read back") +
@@ -174,10 +172,10 @@ TEST_F(DeviceCommands, MachinesThatCannotBeOpenedOrHaveNoBoard) {
                             "4B4C:7299; name one with --device BUS:DEV"),
               std::string::npos)
         << none.err;
-    // Only a device named on purpose is written when it is no board.
+    // Another vendor's card is not reached even when named, without --force.
     const ToolRun named = device({"read", "--device", "00:03"});
     EXPECT_EQ(named.status, 1);
-    EXPECT_NE(named.err.find("00:03: "), std::string::npos) << named.err;
+    EXPECT_NE(named.err.find("00:03: 5A11:0009 is no T720x board"), std::string::npos) << named.err;
 }
 
 // promkit's table ends at 50 devices; a PC of today has more functions

@@ -3,6 +3,7 @@
 // device commands run on it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 
@@ -17,6 +18,13 @@ namespace t720x::testing {
 using Json = nlohmann::json;
 
 constexpr int first_slot = 5;
+
+// "00:SS", the place t720x gives a board on bus 0.
+inline std::string place(int slot) {
+    char text[8];
+    std::snprintf(text, sizeof text, "00:%02X", slot);
+    return text;
+}
 
 inline std::string slot_file(int slot) { return "board" + std::to_string(slot) + ".nvram"; }
 
