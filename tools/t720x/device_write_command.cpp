@@ -86,18 +86,14 @@ int device_write(const Streams& s, const DeviceChoice& choice, const std::filesy
     const std::uint32_t total = nvram_write_length(read->image.length, nvram);
     const std::uint32_t read_back = verify == VerifyMode::full ? total : nvram_read_length;
     ProgressBar bar(s.progress, s.err_is_terminal, opened->devices.size(), total, read_back);
-    std::vector<BoardOutcome> outcomes;
-    int stopped_by = 0;
-    {
-        const StopSignals stop;
-        outcomes = write_boards(
-            *opened->machine, opened->devices, read->image.block, read->image.length, part, verify,
-            [&](std::size_t board, BoardStage stage, std::uint32_t done, std::uint32_t) {
-                bar.update(board, stage, done);
-            },
-            BurstOrder::configuration_last, [] { return StopSignals::received() != 0; });
-        stopped_by = StopSignals::received();
-    }
+    // Held until every board's line and record is out: a second Ctrl-C
+    // must not lose them.
+    const StopSignals stop;
+    const std::vector<BoardOutcome> outcomes = write_boards(
+        *opened->machine, opened->devices, read->image.block, read->image.length, part, verify,
+        [&](std::size_t board, BoardStage stage, std::uint32_t done, std::uint32_t) { bar.update(board, stage, done); },
+        BurstOrder::configuration_last, [] { return StopSignals::received() != 0; });
+    const int stopped_by = StopSignals::received();
     // What each board's configuration now holds, for its record.
     std::vector<BoardRead> after;
     if (recorder->wanted()) after = read_boards(*opened->machine, opened->devices, config_image_nvram_offset + 4);
