@@ -126,7 +126,7 @@ TEST_F(DeviceCommands, ASignalStopsEveryBoardBetweenBurstsAndTheNextRunProgramsT
     ASSERT_EQ(device({"write", old_ids, "--part", "AT29C256", "--all-boards"}).status, 0);
     const std::vector<std::string> args = {"device", "write", file, "--part", "AT29C256", "--all-boards",
                                            "--match", "1234:0001", "--expect", "8", "--verify", "full",
-                                           "--machine", machine_path()};
+                                           "--log", path("line.log"), "--machine", machine_path()};
 
     SignalAt bar(" 30%", SIGINT);
     std::ostream err(&bar);
@@ -157,6 +157,20 @@ TEST_F(DeviceCommands, ASignalStopsEveryBoardBetweenBurstsAndTheNextRunProgramsT
     const ToolRun again = run(args);
     EXPECT_EQ(again.status, 0) << again.err;
     for (int slot = first_slot; slot < first_slot + 8; ++slot) EXPECT_EQ(nvram(slot), file_bytes(file));
+
+    // The log tells both runs apart, with the IDs each board held after.
+    std::ifstream in(path("line.log"));
+    const std::vector<Json> logged = json_lines(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_EQ(logged.size(), 16u);
+    for (int i = 0; i < 8; ++i) {
+        const Json& stopped = logged[static_cast<std::size_t>(i)];
+        EXPECT_EQ(stopped["result"], "interrupted");
+        EXPECT_EQ(stopped["ids_after"], (Json{{"vendor_id", "1234"}, {"device_id", "0001"}}));
+        EXPECT_LT(stopped["bytes"].get<int>(), 32768);
+        const Json& done = logged[static_cast<std::size_t>(i + 8)];
+        EXPECT_EQ(done["result"], "verified");
+        EXPECT_EQ(done["ids_after"], (Json{{"vendor_id", "1234"}, {"device_id", "0002"}}));
+    }
 }
 
 TEST_F(DeviceCommands, TermAndHangupEndWithTheirSignalsStatus) {
