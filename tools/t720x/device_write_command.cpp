@@ -113,7 +113,7 @@ int device_write(const Streams& s, const DeviceChoice& choice, const std::filesy
         if (i < after.size() && after[i].result) record.ids_after = ids_in(after[i].bytes);
         if (!o.result) {
             record.result = o.interrupted ? "interrupted" : "failed";
-            record.reason = o.result.error();
+            record.reason = o.interrupted ? "stopped by signal " + std::to_string(stopped_by) : o.result.error();
         }
         logged = recorder->record(record) && logged;
     }

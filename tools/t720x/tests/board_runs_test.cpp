@@ -165,6 +165,7 @@ TEST_F(DeviceCommands, ASignalStopsEveryBoardBetweenBurstsAndTheNextRunProgramsT
     for (int i = 0; i < 8; ++i) {
         const Json& stopped = logged[static_cast<std::size_t>(i)];
         EXPECT_EQ(stopped["result"], "interrupted");
+        EXPECT_EQ(stopped["reason"], "stopped by signal 2");
         EXPECT_EQ(stopped["ids_after"], (Json{{"vendor_id", "1234"}, {"device_id", "0001"}}));
         EXPECT_LT(stopped["bytes"].get<int>(), 32768);
         const Json& done = logged[static_cast<std::size_t>(i + 8)];
