@@ -53,6 +53,15 @@ Json ids_json(unsigned vendor_id, unsigned device_id) {
 
 Json or_null(const std::string& text) { return text.empty() ? Json() : Json(text); }
 
+// A station's log is read long after, from anywhere: the file by its whole
+// path, not by the folder the command happened to run in.
+std::string whole_path(const std::string& file) {
+    if (file.empty()) return file;
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(file, error);
+    return error ? file : whole.lexically_normal().string();
+}
+
 }  // namespace
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {
@@ -88,7 +97,7 @@ Json record_json(const BoardRecord& r, const std::string& machine_choice) {
                 {"bus", r.device.bus},
                 {"slot", r.device.device_function >> 3},
                 {"part", or_null(r.part)},
-                {"file", or_null(r.file)},
+                {"file", or_null(whole_path(r.file))},
                 {"sha256", or_null(r.sha256)},
                 {"ids_before", ids_json(r.device.vendor_id, r.device.device_id)},
                 {"ids_after", r.ids_after ? ids_json(r.ids_after->first, r.ids_after->second) : Json()},
