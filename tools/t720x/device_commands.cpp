@@ -4,6 +4,8 @@
 
 #include "builder/core/device/device_scan.h"
 #include "builder/core/device/nvram_transfer.h"
+#include "builder/core/device/pci_bios_services.h"
+#include "builder/core/fields/field_text.h"
 #include "builder/core/image/nvram_content.h"
 #include "tools/t720x/board_batch_read.h"
 #include "tools/t720x/board_selection.h"
@@ -32,6 +34,28 @@ std::filesystem::path board_file(const std::filesystem::path& out, const PciDevi
 
 std::string failure_text(const posix::Result<>& result) {
     return result.error().empty() ? "the nvRAM stayed busy while it was read" : result.error();
+}
+
+// The base address registers of a device as they read, without sizing
+// them (that would write them): as many as its header type has, each as
+// eight hexadecimal digits, the way a register is read off a listing.
+Json raw_base_addresses(machine::Machine& m, const PciDevice& d) {
+    constexpr std::uint8_t header_type_register = 0x0E, first_base_address = 0x10;
+    std::uint8_t header_type = 0;
+    Json bars = Json::array();
+    if (bios_read_cfg_byte(m, d.bus, d.device_function, header_type_register, &header_type) != bios_success) {
+        return bars;
+    }
+    // A PCI-to-PCI bridge has two, a CardBus bridge one (its socket registers).
+    const int layout = header_type & 0x7F;
+    const int count = layout == 0 ? 6 : layout == 1 ? 2 : layout == 2 ? 1 : 0;
+    for (int n = 0; n < count; ++n) {
+        std::uint32_t value = 0;
+        const auto reg = static_cast<std::uint8_t>(first_base_address + 4 * n);
+        if (bios_read_cfg_dword(m, d.bus, d.device_function, reg, &value) != bios_success) break;
+        bars.push_back(hex_digits(value, 8));
+    }
+    return bars;
 }
 
 }  // namespace
@@ -71,13 +95,14 @@ int device_list(const Streams& s, const std::string& machine_choice, bool json) 
     if (json) {
         Json list = Json::array();
         for (const PciDevice& d : *found) {
-            list.push_back({{"device", place_text(d)},
-                            {"bus", d.bus},
-                            {"slot", d.device_function >> 3},
-                            {"device_id", d.device_id},
-                            {"vendor_id", d.vendor_id},
-                            {"base_class", d.base_class},
-                            {"subclass", d.subclass}});
+            Json entry = {{"device", place_text(d)},
+                          {"bus", d.bus},
+                          {"slot", d.device_function >> 3},
+                          {"device_id", hex_id(d.device_id, 4)},
+                          {"vendor_id", hex_id(d.vendor_id, 4)}};
+            class_json(d.base_class, d.subclass, entry);
+            entry["bars"] = raw_base_addresses(**m, d);
+            list.push_back(std::move(entry));
         }
         s.out << list.dump(2) << "\n";
         return exit_done;
