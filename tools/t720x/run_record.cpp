@@ -18,12 +18,6 @@ namespace t720x {
 
 namespace {
 
-std::string hex4(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", value);
-    return text;
-}
-
 std::string utc_now() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -48,7 +42,7 @@ std::string machine_text(const std::string& choice) {
 }
 
 Json ids_json(unsigned vendor_id, unsigned device_id) {
-    return {{"vendor_id", hex4(vendor_id)}, {"device_id", hex4(device_id)}};
+    return {{"vendor_id", hex_id(vendor_id, 4)}, {"device_id", hex_id(device_id, 4)}};
 }
 
 Json or_null(const std::string& text) { return text.empty() ? Json() : Json(text); }
