@@ -81,7 +81,9 @@ double batch_seconds(const test_support::TempFolder& temp, int boards, const std
     std::vector<PciDevice> devices;
     for (int k = 0; k < boards; ++k) devices.push_back(board(k));
     const auto before = machine::sim::sim_status(**m)->now_ns;
-    const auto outcomes = write_boards(**m, devices, content, static_cast<std::uint32_t>(content.size()), part, verify);
+    // In t720x's order, the configuration's page last.
+    const auto outcomes = write_boards(**m, devices, content, static_cast<std::uint32_t>(content.size()), part, verify,
+                                       {}, BurstOrder::configuration_last);
     const auto after = machine::sim::sim_status(**m)->now_ns;
     for (const BoardOutcome& o : outcomes) {
         if (!o.result) throw std::runtime_error(o.result.error());

@@ -1,6 +1,7 @@
 #pragma once
 // The subcommands of t720x, each a function of its parsed arguments. Every
-// one returns the exit status (0 done, 1 failed) and, on failure, has
+// one returns the exit status (0 done, 1 failed, 128 + N when signal N
+// stopped a device write) and, on failure, has
 // written one line naming what was wrong to `err`. A command that is
 // refused writes nothing: every check comes before the first write.
 #include <cstdint>
@@ -47,19 +48,33 @@ struct DeviceChoice {
     std::string machine;               // as T720X_MACHINE takes it; empty: T720X_MACHINE itself
     std::vector<std::string> devices;  // BUS:DEV, in hexadecimal
     bool all_boards = false;
+    std::optional<std::size_t> expect;  // how many boards --all-boards must find
+    std::vector<std::string> matches;   // VID:DID of further candidates
+    bool verbose = false;               // say every device not taken, and why
+    bool force = false;                 // take a named device that is no candidate
+};
+
+// Where a device command's records go besides its result lines.
+struct RecordChoice {
+    bool json = false;                       // records on stdout in place of the lines
+    std::optional<std::filesystem::path> log;  // appended to, one line per board
 };
 
 int device_list(const Streams& s, const std::string& machine, bool json);
+// Without a part, the configuration's 128 bytes; with one, the whole part.
 int device_read(const Streams& s, const DeviceChoice& choice, const std::optional<std::filesystem::path>& out_file,
-                const std::string& format, bool json);
+                const std::string& format, const std::string& part, const RecordChoice& records);
+int device_verify(const Streams& s, const DeviceChoice& choice, const std::filesystem::path& file,
+                  const std::string& part, const RecordChoice& records);
 int device_write(const Streams& s, const DeviceChoice& choice, const std::filesystem::path& file,
-                 const std::string& part, const std::string& verify);
+                 const std::string& part, const std::string& verify, const RecordChoice& records);
 
 // The refusal of a --part or --device text (without the option's name), or
 // nothing when it names a part or a place; the command line refuses them
 // before any command runs, as a bad command line.
 std::optional<std::string> part_refusal(const std::string& text);
 std::optional<std::string> device_refusal(const std::string& text);
+std::optional<std::string> match_refusal(const std::string& text);
 
 // The names --part takes, in the order of the part table; the shell
 // completion asks for them (t720x --list-parts).

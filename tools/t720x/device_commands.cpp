@@ -1,18 +1,16 @@
-// t720x device list, read and write: the builder's device scan and nvRAM
-// transfer on the machine T720X_MACHINE (or --machine) names.
-#include <algorithm>
+// t720x device list, read and verify: the builder's device scan and nvRAM
+// reads on the machine T720X_MACHINE (or --machine) names.
 #include <cstdio>
-#include <memory>
 
-#include "build_settings.h"
-#include "builder/core/device/board_batch_write.h"
 #include "builder/core/device/device_scan.h"
 #include "builder/core/device/nvram_transfer.h"
 #include "builder/core/device/pci_bios_services.h"
 #include "builder/core/fields/field_text.h"
 #include "builder/core/image/nvram_content.h"
-#include "machine/machine.h"
+#include "tools/t720x/board_batch_read.h"
+#include "tools/t720x/board_selection.h"
 #include "tools/t720x/commands.h"
+#include "tools/t720x/device_run.h"
 #include "tools/t720x/image_fields.h"
 #include "tools/t720x/image_files.h"
 
@@ -22,105 +20,20 @@ namespace {
 
 using namespace builder::core;
 
-std::string formatted(const char* format, unsigned a, unsigned b) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
+// Where one board's bytes go when --out serves several: the place joins the
+// name, so that no board's file overwrites another's ("line.hex" gives
+// "line-00-05.hex").
+std::filesystem::path board_file(const std::filesystem::path& out, const PciDevice& d, std::size_t boards) {
+    if (boards == 1) return out;
+    std::string place = place_text(d);
+    place[2] = '-';
+    std::filesystem::path named = out;
+    named.replace_filename(out.stem().string() + "-" + place + out.extension().string());
+    return named;
 }
 
-std::string place_text(const PciDevice& d) { return formatted("%02X:%02X", d.bus, d.device_function >> 3); }
-
-std::string ids_text(unsigned vendor_id, unsigned device_id) { return formatted("%04X:%04X", vendor_id, device_id); }
-
-posix::Result<std::unique_ptr<machine::Machine>> open_chosen_machine(const std::string& choice) {
-    return choice.empty() ? machine::open_machine() : machine::open_machine_from(choice);
-}
-
-// BUS:DEV in hexadecimal, as the device list shows it; ".0" may follow,
-// the only function the scan lists.
-posix::Result<std::pair<unsigned, unsigned>> parse_place(const std::string& text) {
-    const auto bad = [&] {
-        return posix::failure("--device: \"" + text + "\" is not BUS:DEV (hexadecimal, as t720x device list shows it)");
-    };
-    std::string t = text;
-    if (t.size() > 2 && t.compare(t.size() - 2, 2, ".0") == 0) t.resize(t.size() - 2);
-    const std::size_t colon = t.find(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == t.size()) return bad();
-    const std::string bus = t.substr(0, colon), dev = t.substr(colon + 1);
-    for (const std::string& part : {bus, dev}) {
-        if (part.size() > 2 || part.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return bad();
-    }
-    const unsigned b = static_cast<unsigned>(std::stoul(bus, nullptr, 16));
-    const unsigned d = static_cast<unsigned>(std::stoul(dev, nullptr, 16));
-    if (d > 31) return posix::failure("--device: \"" + text + "\": a device number goes up to 1F");
-    return std::make_pair(b, d);
-}
-
-// A T720x board as the commands find it without --device: a device with
-// the maker's vendor ID (the chip's own, on a blank board), or with the IDs
-// of the image about to be written (a board written before).
-bool is_board(const PciDevice& d, const ConfigImage* image) {
-    if (d.vendor_id == settings::maker_vendor_id) return true;
-    return image != nullptr && d.vendor_id == image->vendor_id && d.device_id == image->device_id;
-}
-
-std::string boards_wanted(const ConfigImage* image) {
-    std::string ids = "the maker's vendor ID " + formatted("%04X", settings::maker_vendor_id, 0);
-    if (image != nullptr) ids += " or the image's IDs " + ids_text(image->vendor_id, image->device_id);
-    return ids;
-}
-
-// The devices a command works on, every one checked before any is touched.
-posix::Result<std::vector<PciDevice>> choose_devices(const std::vector<PciDevice>& found, const DeviceChoice& choice,
-                                                     const ConfigImage* image) {
-    std::vector<PciDevice> chosen;
-    for (const std::string& text : choice.devices) {
-        const auto place = parse_place(text);
-        if (!place) return posix::failure(place.error());
-        const auto at = std::find_if(found.begin(), found.end(), [&](const PciDevice& d) {
-            return d.bus == place->first && (d.device_function >> 3) == place->second;
-        });
-        if (at == found.end()) {
-            return posix::failure("no device at " + formatted("%02X:%02X", place->first, place->second) +
-                                  " (t720x device list shows the devices)");
-        }
-        if (std::find(chosen.begin(), chosen.end(), *at) == chosen.end()) chosen.push_back(*at);
-    }
-    if (!chosen.empty()) return chosen;
-    for (const PciDevice& d : found) {
-        if (is_board(d, image)) chosen.push_back(d);
-    }
-    if (chosen.empty()) {
-        return posix::failure("no T720x board found: no device has " + boards_wanted(image) +
-                              "; name one with --device BUS:DEV");
-    }
-    if (chosen.size() > 1 && !choice.all_boards) {
-        std::string places;
-        for (const PciDevice& d : chosen) places += " " + place_text(d);
-        return posix::failure(std::to_string(chosen.size()) + " T720x boards found (" + places.substr(1) +
-                              "): name one with --device BUS:DEV, or take them all with --all-boards");
-    }
-    return chosen;
-}
-
-// The scan's message ends in the line break the screen shows it with.
-std::string scan_failure(const std::string& message) {
-    return message.substr(0, message.find_last_not_of('\n') + 1);
-}
-
-struct OpenedDevices {
-    std::unique_ptr<machine::Machine> machine;
-    std::vector<PciDevice> devices;
-};
-
-posix::Result<OpenedDevices> open_devices(const DeviceChoice& choice, const ConfigImage* image) {
-    auto m = open_chosen_machine(choice.machine);
-    if (!m) return posix::failure(m.error());
-    auto found = scan_pci_devices(**m, DeviceLimit::none);
-    if (!found) return posix::failure(scan_failure(found.error()));
-    auto chosen = choose_devices(*found, choice, image);
-    if (!chosen) return posix::failure(chosen.error());
-    return OpenedDevices{std::move(*m), std::move(*chosen)};
+std::string failure_text(const posix::Result<>& result) {
+    return result.error().empty() ? "the nvRAM stayed busy while it was read" : result.error();
 }
 
 // The base address registers of a device as they read, without sizing
@@ -145,48 +58,6 @@ Json raw_base_addresses(machine::Machine& m, const PciDevice& d) {
     return bars;
 }
 
-std::string part_name(std::size_t part) { return NvramDeviceTable[part].short_name; }
-
-// One bar for the whole batch on a terminal, redrawn in place as a whole
-// percent more is done; nothing anywhere else.
-class ProgressBar {
-public:
-    ProgressBar(std::ostream& err, bool shown, std::size_t boards, std::uint32_t written, std::uint32_t read_back)
-        : err_(err), shown_(shown), done_(boards, 0), written_(written), per_board_(written + read_back) {}
-
-    void update(std::size_t board, BoardStage stage, std::uint32_t done) {
-        if (!shown_) return;
-        done_[board] = stage == BoardStage::writing ? done : written_ + done;
-        std::uint64_t all = 0;
-        for (const std::uint64_t d : done_) all += d;
-        const int percent = static_cast<int>(100 * all / (per_board_ * done_.size()));
-        if (percent == percent_ && stage == stage_) return;
-        percent_ = percent;
-        stage_ = stage;
-        constexpr int width = 40;
-        const int filled = percent * width / 100;
-        char figure[8];
-        std::snprintf(figure, sizeof figure, "%3d%%", percent);
-        err_ << "\r" << (stage == BoardStage::verifying ? "verifying" : "writing  ") << " ["
-             << std::string(static_cast<std::size_t>(filled), '#')
-             << std::string(static_cast<std::size_t>(width - filled), '.') << "] " << figure << "  " << done_.size()
-             << (done_.size() == 1 ? " board" : " boards") << std::flush;
-    }
-    // Takes the bar off the line before the results are printed.
-    void finish() {
-        if (shown_ && percent_ >= 0) err_ << "\r" << std::string(80, ' ') << "\r" << std::flush;
-    }
-
-private:
-    std::ostream& err_;
-    bool shown_;
-    std::vector<std::uint64_t> done_;
-    std::uint64_t written_;
-    std::uint64_t per_board_;
-    BoardStage stage_ = BoardStage::writing;
-    int percent_ = -1;
-};
-
 }  // namespace
 
 std::optional<std::string> part_refusal(const std::string& text) {
@@ -210,11 +81,17 @@ std::optional<std::string> device_refusal(const std::string& text) {
     return message;
 }
 
+std::optional<std::string> match_refusal(const std::string& text) {
+    auto ids = parse_ids(text);
+    if (ids) return std::nullopt;
+    return ids.error();
+}
+
 int device_list(const Streams& s, const std::string& machine_choice, bool json) {
-    auto m = open_chosen_machine(machine_choice);
+    auto m = machine_choice.empty() ? machine::open_machine() : machine::open_machine_from(machine_choice);
     if (!m) return failed(s, m.error());
     const auto found = scan_pci_devices(**m, DeviceLimit::none);
-    if (!found) return failed(s, scan_failure(found.error()));
+    if (!found) return failed(s, found.error().substr(0, found.error().find_last_not_of('\n') + 1));
     if (json) {
         Json list = Json::array();
         for (const PciDevice& d : *found) {
@@ -244,82 +121,108 @@ int device_list(const Streams& s, const std::string& machine_choice, bool json) 
 }
 
 int device_read(const Streams& s, const DeviceChoice& choice, const std::optional<std::filesystem::path>& out_file,
-                const std::string& format, bool json) {
-    std::optional<builder::core::ImageFormat> chosen_format;
+                const std::string& format, const std::string& part_text, const RecordChoice& records) {
+    std::optional<ImageFormat> chosen_format;
     if (out_file) {
         const auto f = output_format(*out_file, format);
         if (!f) return failed(s, f.error());
         chosen_format = *f;
     }
-    auto opened = open_devices(choice, nullptr);
+    const std::optional<std::size_t> part =
+        part_text.empty() ? std::nullopt : std::optional<std::size_t>(chosen_part(part_text));
+    const std::uint32_t length = part ? NvramDeviceTable[*part].size : nvram_read_length;
+    auto recorder = Recorder::open(s, records, choice.machine);
+    if (!recorder) return failed(s, recorder.error());
+    auto opened = open_devices(choice, nullptr, s.err);
     if (!opened) return failed(s, opened.error());
-    const PciDevice device = opened->devices.front();
-    NvramContent content;
-    content.bytes.assign(nvram_read_length, 0);
-    ConfigImage image = default_image;
-    const auto read = read_device_nvram(*opened->machine, device, content, image);
-    if (!read) {
-        return failed(s, place_text(device) + ": " +
-                             (read.error().empty() ? "the nvRAM stayed busy while it was read" : read.error()));
-    }
+    const std::vector<BoardRead> reads = read_boards(*opened->machine, opened->devices, length);
     opened->machine.reset();
-    if (out_file) {
-        const auto saved = save_image(*out_file, *chosen_format, content.bytes, nvram_read_length,
-                                      "nvRAM bytes 0-127 of " + place_text(device));
-        if (!saved) return failed(s, saved.error());
-        s.out << *saved << "\n";
-        return exit_done;
+
+    bool all_good = true;
+    const std::string what = part ? "the whole " + part_name(*part) : "nvRAM bytes 0-127";
+    for (const BoardRead& r : reads) {
+        BoardRecord record{"read", r.device, part ? part_name(*part) : "", "", "", ids_in(r.bytes),
+                           static_cast<std::uint32_t>(r.bytes.size()), length, "read", ""};
+        const std::string place = place_text(r.device);
+        if (!r.result) {
+            all_good = false;
+            record.result = "failed";
+            record.reason = failure_text(r.result);
+            if (!recorder->json()) s.out << place << "  FAILED: " << record.reason << "\n";
+            all_good = recorder->record(record) && all_good;
+            continue;
+        }
+        if (out_file) {
+            const std::filesystem::path path = board_file(*out_file, r.device, reads.size());
+            std::vector<std::uint8_t> block = r.bytes;
+            const auto saved = save_image(path, *chosen_format, block, length, what + " of " + place);
+            if (!saved) {
+                all_good = false;
+                record.result = "failed";
+                record.reason = saved.error();
+                failed(s, saved.error());
+            } else {
+                record.file = path.string();
+                if (auto sha = file_sha256(path)) record.sha256 = *sha;
+                if (!recorder->json()) s.out << *saved << "\n";
+            }
+            all_good = recorder->record(record) && all_good;
+            continue;
+        }
+        NvramContent content;
+        content.bytes = r.bytes;
+        const ConfigImage image = *copy_image_out_of(content);
+        if (!recorder->json()) show_image(s.out, image, Json::object(), place + ": " + what, false);
+        all_good = recorder->record(record, {{"image", image_json(image)}}) && all_good;
     }
-    const Json source = {{"device", place_text(device)}, {"length", nvram_read_length}};
-    show_image(s.out, image, source, place_text(device) + ": nvRAM bytes 0-127", json);
-    return exit_done;
+    return all_good ? exit_done : exit_failed;
 }
 
-int device_write(const Streams& s, const DeviceChoice& choice, const std::filesystem::path& file,
-                 const std::string& part_text, const std::string& verify_text) {
-    const auto part = find_nvram_device(part_text);
-    if (!part) return failed(s, "--part: " + *part_refusal(part_text));
-    // The command line takes only the modes' names.
-    const VerifyMode verify = find_verify_mode(verify_text).value_or(default_verify_mode);
-    const auto read = read_image_file_with_image(file);
-    if (!read) return failed(s, read.error());
-    const NvramDevice& nvram = NvramDeviceTable[*part];
-    if (read->length > nvram.size) {
-        return failed(s, file.string() + ": " + std::to_string(read->length) + " bytes do not fit a " + part_name(*part) +
-                             " of " + std::to_string(nvram.size));
-    }
-    const ConfigImage image = read->image();
-    auto opened = open_devices(choice, &image);
-    if (!opened) return failed(s, opened.error());
-
-    const std::uint32_t total = nvram_write_length(read->length, nvram);
-    const std::uint32_t read_back = read_back_length(total, verify);
-    ProgressBar bar(s.progress, s.err_is_terminal, opened->devices.size(), total, read_back);
-    const auto outcomes = write_boards(
-        *opened->machine, opened->devices, read->block, read->length, *part, verify,
-        [&](std::size_t board, BoardStage stage, std::uint32_t done, std::uint32_t) { bar.update(board, stage, done); });
-    // Everything the parts took is in their files once the machine is off.
+int device_verify(const Streams& s, const DeviceChoice& choice, const std::filesystem::path& file,
+                  const std::string& part_text, const RecordChoice& records) {
+    const std::size_t part = chosen_part(part_text);
+    auto run = open_file_run(s, choice, file, part, records);
+    if (!run) return failed(s, run.error());
+    Recorder* recorder = &run->recorder;
+    const PartFile* read = &run->file;
+    OpenedDevices* opened = &run->opened;
+    const std::uint32_t length = nvram_write_length(read->image.length, NvramDeviceTable[part]);
+    // The block beyond the file's length goes along to fill a flash page,
+    // as a write sends it.
+    const std::span<const std::uint8_t> expected(read->image.block);
+    const std::vector<BoardRead> reads = read_boards(*opened->machine, opened->devices, length, expected);
     opened->machine.reset();
-    bar.finish();
 
-    std::size_t good = 0;
-    for (const BoardOutcome& o : outcomes) {
-        std::string line = place_text(o.device) + "  " + part_name(*part) + "  ";
-        if (o.result) {
-            ++good;
-            line += "verified: " + std::to_string(o.written) + " bytes written, " +
-                    (verify == VerifyMode::full ? "all read back" : "40h-7Fh read back");
+    std::size_t same = 0, differ = 0;
+    bool logged = true;
+    for (const BoardRead& r : reads) {
+        BoardRecord record{"verify", r.device, part_name(part), file.string(), read->sha256, ids_in(r.bytes),
+                           static_cast<std::uint32_t>(r.bytes.size()), length, "same", ""};
+        std::string line = place_text(r.device) + "  " + part_name(part) + "  ";
+        if (r.result) {
+            ++same;
+            line += "same: " + std::to_string(length) + " bytes as the file";
+        } else if (r.differs) {
+            ++differ;
+            record.result = "differs";
+            record.reason = r.result.error();
+            // The byte that differed was read and compared too.
+            line += "DIFFERS: " + record.reason;
         } else {
-            line += "FAILED: " + o.result.error();
+            record.result = "failed";
+            record.reason = failure_text(r.result);
+            line += "FAILED: " + record.reason;
         }
-        s.out << line << "\n";
+        if (!recorder->json()) s.out << line << "\n";
+        logged = recorder->record(record) && logged;
     }
-    if (outcomes.size() > 1) {
-        s.out << outcomes.size() << " boards: " << good << " verified";
-        if (good != outcomes.size()) s.out << ", " << outcomes.size() - good << " FAILED";
+    if (reads.size() > 1 && !recorder->json()) {
+        s.out << reads.size() << " boards: " << same << " same";
+        if (differ != 0) s.out << ", " << differ << " DIFFER";
+        if (same + differ != reads.size()) s.out << ", " << reads.size() - same - differ << " FAILED";
         s.out << "\n";
     }
-    return good == outcomes.size() ? exit_done : exit_failed;
+    return same == reads.size() && logged ? exit_done : exit_failed;
 }
 
 }  // namespace t720x

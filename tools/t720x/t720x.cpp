@@ -115,7 +115,8 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
     posix::ShownStream err(raw_err, posix::message_word_limit);
     const Streams s{out, err, err_is_terminal, raw_err};
     CLI::App app{"Builds nvRAM images for T720x boards and writes them into the boards, for scripts and "
-                 "production lines.\nExit status: 0 done (every board verified), 1 failed, 2 bad command line.",
+                 "production lines.\nExit status: 0 done (every board verified), 1 failed, 2 bad command line, 128 + N "
+                 "stopped by signal N.",
                  "t720x"};
     app.require_subcommand(1);
     app.fallthrough();
@@ -198,35 +199,70 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
     list->callback([&] { command = [&] { return device_list(s, choice.machine, json); }; });
 
     const std::string device_help =
-        "BUS:DEV in hexadecimal as device list shows it (default: the one T720x board: a device with the maker's "
-        "vendor ID, or with the image's IDs)";
+        "BUS:DEV in hexadecimal as device list shows it; may be given more than once (default: the one T720x "
+        "board: a device with the maker's vendor ID, the image's IDs or a --match)";
+    RecordChoice records;
+    std::string log_file;
+    std::string part, verify(verify_mode_row(builder::core::default_verify_mode).name);
+    const CLI::Validator part_check = refusing("PART", part_refusal);
+    const CLI::Validator match_check = refusing("VID:DID", match_refusal);
 
-    CLI::App* read = device->add_subcommand("read", "Reads nvRAM bytes 0-127 of a board");
-    read->add_option("--device", choice.devices, device_help)->expected(1)->check(device_check);
-    read->add_option("--out", out_file, "Image file to write them to (.hex or .bin); without it they are shown");
+    // The choice of boards and the records, alike on every command that
+    // touches boards.
+    const auto board_options = [&](CLI::App* sub, const std::string& all_help) {
+        CLI::Option* one = sub->add_option("--device", choice.devices, device_help)->check(device_check);
+        CLI::Option* all = sub->add_flag("--all-boards", choice.all_boards, all_help);
+        one->excludes(all);
+        sub->add_option("--expect", choice.expect, "With --all-boards: refuse the run unless exactly N boards are found")
+            ->needs(all);
+        sub->add_option("--match", choice.matches,
+                            "VID:DID of boards to take too, as a line already written with other IDs has; may be "
+                            "given more than once")
+            ->check(match_check);
+        sub->add_flag("--verbose", choice.verbose, "Say on stderr every device not taken, and why");
+        sub->add_flag("--force", choice.force, "Take a --device that is no T720x board all the same");
+        sub->add_flag("--json", records.json, "One JSON record per board on stdout, in place of the lines");
+        sub->add_option("--log", log_file, "Append one JSON record per board to this file, synced");
+    };
+    const auto record_choice = [&] {
+        if (!log_file.empty()) records.log = log_file;
+        return records;
+    };
+
+    CLI::App* read = device->add_subcommand("read", "Reads nvRAM bytes 0-127 of a board, or with --part the whole part");
+    board_options(read, "Every T720x board: the devices with the maker's vendor ID or a --match's IDs");
+    read->add_option("--part", part, "Read the whole of this part: " + builder::core::nvram_device_names())
+        ->check(part_check);
+    read->add_option("--out", out_file,
+                     "Image file to write them to (.hex or .bin), with the board's place in the name when there are "
+                     "several; without it the configuration is shown");
     read->add_option("--format", format, "hex or binary for --out (default: by the name)")->check(CLI::IsMember({"hex", "binary"}));
-    read->add_flag("--json", json, "Shown as JSON");
     read->callback([&] {
         command = [&] {
             return device_read(s, choice, out_file.empty() ? std::nullopt : std::optional<std::filesystem::path>(out_file),
-                               format, json);
+                               format, part, record_choice());
         };
     });
 
-    std::string part, verify(verify_mode_row(builder::core::default_verify_mode).name);
+    const std::string all_with_image = "Every T720x board: the devices with the maker's vendor ID, the image's IDs or a --match's";
+    CLI::App* compare = device->add_subcommand(
+        "verify", "Compares the nvRAM of one board or of all boards with an image file, writing nothing");
+    compare->add_option("FILE", file, "Image file")->required();
+    compare->add_option("--part", part, "The boards' nvRAM part: " + builder::core::nvram_device_names())
+        ->required()
+        ->check(part_check);
+    board_options(compare, all_with_image);
+    compare->callback([&] { command = [&] { return device_verify(s, choice, file, part, record_choice()); }; });
+
     CLI::App* write = device->add_subcommand(
         "write", "Writes an image file into the nvRAM of one board or of all boards side by side, and verifies it");
     write->add_option("FILE", file, "Image file")->required();
     write->add_option("--part", part, "The boards' nvRAM part: " + builder::core::nvram_device_names())
         ->required()
-        ->check(refusing("PART", part_refusal));
-    CLI::Option* one = write->add_option("--device", choice.devices, device_help + "; may be given more than once")
-                           ->check(device_check);
-    CLI::Option* all = write->add_flag("--all-boards", choice.all_boards,
-                                       "Every T720x board: the devices with the maker's vendor ID or with the image's IDs");
-    one->excludes(all);
+        ->check(part_check);
+    board_options(write, all_with_image);
     write->add_option("--verify", verify, verify_help())->check(CLI::IsMember(verify_names()));
-    write->callback([&] { command = [&] { return device_write(s, choice, file, part, verify); }; });
+    write->callback([&] { command = [&] { return device_write(s, choice, file, part, verify, record_choice()); }; });
 
     // Not in the help: the shell completion's way to the part table.
     if (args.size() == 1 && args[0] == "--list-parts") {

@@ -58,17 +58,28 @@ private:
 class BoardRun {
 public:
     BoardRun(const PciDevice& device, std::span<const std::uint8_t> content, std::uint32_t length,
-             std::size_t part, VerifyMode verify, BurstPauses pauses)
+             std::size_t part, VerifyMode verify, BurstPauses pauses, BurstOrder order)
         : content_(content),
           length_(length),
           part_(part),
           verify_(verify),
           pauses_(pauses),
+          order_(order),
           stepwise_(pauses == BurstPauses::owed && NvramDeviceTable.at(part).kind == nvram_eeprom) {
         outcome_.device = device;
+        outcome_.total = nvram_write_length(length, NvramDeviceTable.at(part));
     }
 
     bool done() const { return done_; }
+    // Not inside an EEPROM byte's write: the board may be stopped here
+    // without a byte left half-sent.
+    bool between_bursts() const { return stage_ == EepromStage::idle; }
+    // Stopped on request: the board is left as it stands.
+    void interrupt() {
+        outcome_.interrupted = true;
+        fail("interrupted", false);
+        done_ = true;
+    }
     // The clock's microsecond from which the part may be worked on again.
     std::uint64_t resume_at_us() const { return resume_at_us_; }
     BoardOutcome& outcome() { return outcome_; }
@@ -113,7 +124,8 @@ private:
     }
 
     void fail_busy_writing() {
-        fail("the nvRAM stayed busy at address " + address_text(outcome_.written) + " while it was written", true);
+        const std::uint32_t address = write_ ? write_->address_at(outcome_.written) : outcome_.written;
+        fail("the nvRAM stayed busy at address " + address_text(address) + " while it was written", true);
     }
 
     bool writing() const { return stepwise_ ? outcome_.written < write_->total() : write_->burst_due(); }
@@ -132,7 +144,7 @@ private:
     // none still leaves a flash part its pause, as every burst does.
     void start(machine::Machine& m) {
         const std::uint32_t badr0 = read_base_address0(m, outcome_.device);
-        write_.emplace(content_, length_, badr0, part_);
+        write_.emplace(content_, length_, badr0, part_, order_);
         read_total_ = read_back_length(write_->total(), verify_);
         if (!stepwise_) return;
         const auto regs = locate_operation_registers(badr0);
@@ -165,7 +177,7 @@ private:
     void eeprom_step(machine::Machine& m, BurstInterrupts& interrupts) {
         if (stage_ == EepromStage::idle) {
             interrupts.enter();
-            start_eeprom_write(m, *regs_, static_cast<std::uint16_t>(outcome_.written));
+            start_eeprom_write(m, *regs_, static_cast<std::uint16_t>(write_->address_at(outcome_.written)));
             stage_ = EepromStage::address_sent;
             wait_start_ = m.clock_seconds();
             return;
@@ -180,7 +192,7 @@ private:
             return;
         }
         if (stage_ == EepromStage::address_sent) {
-            send_nvram_byte(m, *regs_, nvram_written_byte(content_, outcome_.written));
+            send_nvram_byte(m, *regs_, nvram_written_byte(content_, write_->address_at(outcome_.written)));
             stage_ = EepromStage::byte_sent;
             wait_start_ = m.clock_seconds();
             return;
@@ -269,6 +281,7 @@ private:
     std::size_t part_;
     VerifyMode verify_;
     BurstPauses pauses_;
+    BurstOrder order_;
     bool stepwise_;  // EEPROM bytes written in steps
     BoardOutcome outcome_;
     std::optional<NvramImageWrite> write_;  // made by the first step
@@ -301,16 +314,26 @@ std::uint32_t read_back_length(std::uint32_t written, VerifyMode verify) {
 
 std::vector<BoardOutcome> write_boards(machine::Machine& m, std::span<const PciDevice> boards,
                                        std::span<const std::uint8_t> content, std::uint32_t length,
-                                       std::size_t part, VerifyMode verify, const BatchProgress& progress) {
+                                       std::size_t part, VerifyMode verify, const BatchProgress& progress,
+                                       BurstOrder order, const StopRequested& stop) {
     // A lone board has nobody to give its pauses to: it makes them inside
     // its bursts, with interrupts off, as a write to one board always has.
     const BurstPauses pauses = boards.size() == 1 ? BurstPauses::in_place : BurstPauses::owed;
     std::vector<BoardRun> runs;
     runs.reserve(boards.size());
-    for (const PciDevice& device : boards) runs.emplace_back(device, content, length, part, verify, pauses);
+    for (const PciDevice& device : boards) runs.emplace_back(device, content, length, part, verify, pauses, order);
 
     BurstInterrupts interrupts(m);
+    bool stopping = false;
     for (;;) {
+        // A stop is taken between bursts: a board inside an EEPROM byte's
+        // write finishes that byte first, and no flash page is cut short.
+        if (!stopping && stop && stop()) stopping = true;
+        if (stopping) {
+            for (BoardRun& run : runs) {
+                if (!run.done() && run.between_bursts()) run.interrupt();
+            }
+        }
         bool active = false;
         bool stepped = false;
         std::uint64_t now = pauses == BurstPauses::owed ? m.clock_us() : 0;
@@ -331,6 +354,17 @@ std::vector<BoardOutcome> write_boards(machine::Machine& m, std::span<const PciD
         if (stepped) continue;
         // Every board still going is in a pause: wait out the shortest.
         m.delay_us(static_cast<std::uint32_t>(std::min<std::uint64_t>(earliest - now, UINT32_MAX)));
+    }
+
+    if (stopping && pauses == BurstPauses::owed) {
+        // The parts still programming their last burst get their pause
+        // before anything else may touch them.
+        std::uint64_t settled = 0;
+        for (BoardRun& run : runs) {
+            if (run.outcome().interrupted) settled = std::max(settled, run.resume_at_us());
+        }
+        const std::uint64_t now = m.clock_us();
+        if (settled > now) m.delay_us(static_cast<std::uint32_t>(std::min<std::uint64_t>(settled - now, UINT32_MAX)));
     }
 
     std::vector<BoardOutcome> outcomes;

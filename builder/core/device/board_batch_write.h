@@ -75,7 +75,14 @@ struct BoardOutcome {
     bool config_failure = false;
     std::uint32_t written = 0;   // bytes the successful bursts covered
     std::uint32_t verified = 0;  // bytes read back and found as written
+    std::uint32_t total = 0;     // bytes the write makes in all
+    // Stopped on request before the board was done; `result` then says so
+    // too, and `written` is what the part holds of the new content.
+    bool interrupted = false;
 };
+
+// Asked between bursts, never inside one: true ends the batch there.
+using StopRequested = std::function<bool()>;
 
 // Told after every step of a board: its index in the batch, what it is
 // doing, and how far it is with that (bytes done, bytes in all). A writing
@@ -87,11 +94,15 @@ using BatchProgress =
 // the part `part` (an index into NvramDeviceTable) on every board, then
 // reads back and compares as `verify` says. Content positions past the
 // span are written as FFh. One outcome per board, in the boards' order; a
-// board that fails drops out and the others go on.
+// board that fails drops out and the others go on. The bursts go in
+// `order`. Once `stop` says so, every board not yet done is left as it
+// stands (a burst is never cut short), given the pause its last burst
+// needs, and marked interrupted.
 std::vector<BoardOutcome> write_boards(machine::Machine& m, std::span<const PciDevice> boards,
                                        std::span<const std::uint8_t> content, std::uint32_t length,
                                        std::size_t part, VerifyMode verify = default_verify_mode,
-                                       const BatchProgress& progress = {});
+                                       const BatchProgress& progress = {}, BurstOrder order = BurstOrder::from_start,
+                                       const StopRequested& stop = {});
 
 // promkit's write of the image to one device, a batch of that one board:
 // the image goes into the content at 40h, `backup` takes it, and the

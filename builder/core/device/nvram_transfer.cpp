@@ -216,14 +216,25 @@ std::uint32_t nvram_write_length(std::uint32_t length, const NvramDevice& part) 
 }
 
 NvramImageWrite::NvramImageWrite(std::span<const std::uint8_t> content, std::uint32_t length, std::uint32_t badr0,
-                                 std::size_t part)
+                                 std::size_t part, BurstOrder order)
     : content_(content),
       badr0_(badr0),
       part_(NvramDeviceTable.at(part)),
-      total_(nvram_write_length(length, part_)) {}
+      total_(nvram_write_length(length, part_)),
+      order_(order) {}
+
+std::uint32_t NvramImageWrite::address_at(std::uint32_t done) const {
+    if (order_ != BurstOrder::configuration_last) return done;
+    // The whole pages that hold 00h-7Fh; the write's bytes are whole
+    // pages, so what follows them is too.
+    const std::uint32_t page = part_.page_size;
+    const std::uint32_t config = (config_image_nvram_end + page - 1) / page * page;
+    if (total_ <= config) return done;
+    return done < total_ - config ? config + done : done - (total_ - config);
+}
 
 const posix::Result<>& NvramImageWrite::burst(machine::Machine& m, BurstPauses pauses) {
-    address_ = written_;
+    address_ = address_at(written_);
     result_ = nvram_burst(m, badr0_, address_, content_, address_, part_.kind, part_.page_size, pauses,
                           pause_owed_ms_);
     if (result_) written_ += part_.page_size;

@@ -94,6 +94,16 @@ enum class BurstPauses {
     owed,
 };
 
+// The order of a write's bursts.
+enum class BurstOrder {
+    // From address 0 up, as promkit writes.
+    from_start,
+    // The bursts holding bytes 00h-7Fh (the chip's configuration) after all
+    // the others, so that a write stopped part way leaves the board with
+    // its old IDs, and found as the board it was.
+    configuration_last,
+};
+
 // A write of a content's first bytes to one part, one burst at a time, so
 // that a caller can give each part's pauses to work of its own. Driven
 // burst after burst with its pauses in place it is write_nvram_image.
@@ -102,7 +112,7 @@ public:
     // `length` as write_nvram_image takes it (see nvram_write_length);
     // `part` indexes NvramDeviceTable. The content must outlive the write.
     NvramImageWrite(std::span<const std::uint8_t> content, std::uint32_t length, std::uint32_t badr0,
-                    std::size_t part);
+                    std::size_t part, BurstOrder order = BurstOrder::from_start);
 
     // Whether a burst is still to be made: none has failed and the bursts
     // made do not yet cover the length (never less than one burst).
@@ -121,6 +131,9 @@ public:
     std::uint32_t total() const { return total_; }
     // nvRAM address of the burst made last.
     std::uint32_t address() const { return address_; }
+    // The nvRAM address of the byte `done` bytes into the write, in the
+    // write's order.
+    std::uint32_t address_at(std::uint32_t done) const;
     const posix::Result<>& result() const { return result_; }
     const NvramDevice& part() const { return part_; }
 
@@ -129,6 +142,7 @@ private:
     std::uint32_t badr0_;
     const NvramDevice& part_;
     std::uint32_t total_;
+    BurstOrder order_;
     std::uint32_t written_ = 0;
     std::uint32_t address_ = 0;
     std::uint32_t pause_owed_ms_ = 0;

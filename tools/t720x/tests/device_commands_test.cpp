@@ -10,56 +10,10 @@
 #include "builder/core/image/config_image.h"
 #include "machine/sim/sim_machine.h"
 #include "testing/temp_folder.h"
-#include "tools/t720x/tests/t720x_run.h"
+#include "tools/t720x/tests/device_machine.h"
 
 namespace t720x::testing {
 namespace {
-
-using Json = nlohmann::json;
-
-constexpr int first_slot = 5;
-
-std::string slot_file(int slot) { return "board" + std::to_string(slot) + ".nvram"; }
-
-class DeviceCommands : public ::testing::Test {
-protected:
-    // A machine with a network card in slot 3 and `count` T720x boards
-    // carrying `part` in slots 5 up, `faults` for the slots it names.
-    void make_machine(int count, const std::string& part, const std::map<int, Json>& faults = {}) {
-        Json devices = Json::array();
-        devices.push_back({{"kind", "generic"}, {"slot", 3}, {"vendor_id", "0x5A11"}, {"device_id", "0x0009"},
-                           {"class", "0x02"}, {"subclass", "0x00"}});
-        for (int slot = first_slot; slot < first_slot + count; ++slot) {
-            Json board = {{"kind", "t720x"}, {"slot", slot}, {"nvram", {{"part", part}, {"file", slot_file(slot)}}}};
-            if (faults.count(slot)) board["faults"] = faults.at(slot);
-            devices.push_back(board);
-        }
-        std::ofstream(machine_path()) << Json{{"devices", devices}}.dump(2);
-    }
-    std::string machine_path() const { return (temp_.path() / "machine.json").string(); }
-    std::string path(const std::string& name) const { return (temp_.path() / name).string(); }
-    Bytes nvram(int slot) const { return file_bytes(temp_.path() / slot_file(slot)); }
-
-    ToolRun device(std::vector<std::string> args, bool terminal = false) {
-        args.insert(args.begin(), {"device"});
-        args.insert(args.end(), {"--machine", machine_path()});
-        return run(args, terminal);
-    }
-
-    // An image file of `size` bytes with the default image, its device ID
-    // 7299h, at 40h.
-    std::string image_file(const std::string& name, std::size_t size) {
-        Bytes bytes = pattern(size);
-        builder::core::ConfigImage image = builder::core::default_image;
-        image.device_id = 0x7299;
-        const auto b = builder::core::image_bytes(image);
-        std::copy(b.begin(), b.end(), bytes.begin() + 0x40);
-        write_bytes(path(name), bytes);
-        return path(name);
-    }
-
-    test_support::TempFolder temp_;
-};
 
 TEST_F(DeviceCommands, ListShowsTheDevicesAsTheBuilderDoesAndAsJson) {
     make_machine(2, "24C02");
@@ -129,9 +83,7 @@ TEST_F(DeviceCommands, EightBoardsSideBySideWithOneWriteProtected) {
     std::snprintf(first, sizeof first, "%02X", content[0]);
     std::string expected;
     for (int slot = first_slot; slot < first_slot + 8; ++slot) {
-        char place[8];
-        std::snprintf(place, sizeof place, "00:%02X", slot);
-        expected += std::string(place) + "  AT29C256  " +
+        expected += place(slot) + "  AT29C256  " +
                     (slot == protected_slot
                          ? "FAILED: read back FFh at address 0000h where " + std::string(first) + "h was written"
                          : "verified: 32768 bytes written, all read back") +
@@ -241,10 +193,10 @@ TEST_F(DeviceCommands, MachinesThatCannotBeOpenedOrHaveNoBoard) {
                             "4B4C:7299; name one with --device BUS:DEV"),
               std::string::npos)
         << none.err;
-    // Only a device named on purpose is written when it is no board.
+    // Another vendor's card is not reached even when named, without --force.
     const ToolRun named = device({"read", "--device", "00:03"});
     EXPECT_EQ(named.status, 1);
-    EXPECT_NE(named.err.find("00:03: "), std::string::npos) << named.err;
+    EXPECT_NE(named.err.find("00:03: 5A11:0009 is no T720x board"), std::string::npos) << named.err;
 }
 
 // promkit's table ends at 50 devices; a PC of today has more functions

@@ -532,7 +532,7 @@ TEST(CommandLine, HelpOnEveryCommandAndUsageErrorsWithStatus2) {
         {{}, "A subcommand is required"},
         {{"picture"}, "no command \"picture\"; the commands are image device"},
         {{"image", "draw"}, "no command \"image draw\"; the commands are show set new convert merge"},
-        {{"-m", "x.json", "device", "burn"}, "no command \"device burn\"; the commands are list read write"},
+        {{"-m", "x.json", "device", "burn"}, "no command \"device burn\"; the commands are list read verify write"},
         {{"image"}, "A subcommand is required"},
         {{"image", "show"}, "FILE is required"},
         {{"image", "show", "a.hex", "b.hex"}, "b.hex"},
@@ -545,7 +545,8 @@ TEST(CommandLine, HelpOnEveryCommandAndUsageErrorsWithStatus2) {
         {{"device", "write", "a.hex"}, "--part is required"},
         {{"device", "write", "a.hex", "--part", "24C02", "--device", "00:05", "--all-boards"}, "excludes"},
         {{"device", "write", "a.hex", "--part", "24C02", "--verify", "some"}, "some"},
-        {{"device", "read", "--device", "00:05", "--device", "00:06"}, "--device"},
+        {{"device", "read", "--expect", "2"}, "--expect requires --all-boards"},
+        {{"device", "verify", "a.hex", "--part", "24C02", "--match", "4B4C-7201"}, "4B4C-7201"},
     };
     for (const auto& b : bad) {
         const ToolRun r = run(b.args);

@@ -55,6 +55,25 @@ TEST(T720xTerminal, TheProgressBarIsDrawnWhileTheBoardsAreWrittenAndTakenOffAfte
     EXPECT_FALSE(t.contains("verifying")) << t.screen_text();
 }
 
+// Ctrl-C as a user types it: the terminal's line discipline signals the
+// program, which ends every board between bursts and says where each stands.
+TEST(T720xTerminal, CtrlCStopsTheBoardsAndSaysWhereEachStands) {
+    test_support::TempFolder folder;
+    PtyTerminal t(write_all_boards(folder.path()));
+    ASSERT_TRUE(t.wait_for_text("writing   [", std::chrono::seconds(60))) << t.screen_text();
+    t.send("\x03");
+    const test_support::ExitResult end = t.wait_exit(std::chrono::seconds(30));
+    ASSERT_TRUE(end.exited) << "signal " << end.signal;
+    EXPECT_EQ(end.status, 130);
+    t.settle();
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_NE(t.row_text(row).find("AT29C256  INTERRUPTED: "), std::string::npos) << t.screen_text();
+        EXPECT_NE(t.row_text(row).find(" of 32768 bytes written"), std::string::npos) << t.screen_text();
+    }
+    EXPECT_TRUE(t.shows_at(2, 0, "2 boards: 0 verified, 2 INTERRUPTED")) << t.screen_text();
+    EXPECT_FALSE(t.contains("writing")) << t.screen_text();
+}
+
 TEST(T720xTerminal, WithoutATerminalOnlyTheResults) {
     test_support::TempFolder folder;
     const auto run = test_support::run_without_terminal(write_all_boards(folder.path()), std::chrono::seconds(120));
