@@ -65,6 +65,23 @@ private:
     PciBiosEmulation bios_;
 };
 
+// The reason a guarded function is never written, for messages.
+std::string guard_text(Guard guard, const KernelFunction& kernel) {
+    switch (guard) {
+    case Guard::none: return {};
+    case Guard::driver: {
+        std::error_code error;
+        const auto link = std::filesystem::read_symlink(kernel.folder / "driver", error);
+        const std::string name = error ? std::string() : posix::shown_text(link.filename().string());
+        return "a kernel driver" + (name.empty() ? std::string() : " (" + name + ")") +
+               " owns it; unbind it first to test the board";
+    }
+    case Guard::bridge: return "it is a bridge, which carries the buses behind it";
+    case Guard::boot_display: return "it is the display the firmware console draws on";
+    }
+    return {};
+}
+
 // The parts of each machine, made before the emulation that asks them (a
 // base class ahead of LinuxMachine is built first).
 struct DumpParts {
@@ -80,6 +97,14 @@ public:
     std::uint8_t peek8(std::uint32_t) override { return 0xFF; }
     void poke8(std::uint32_t, std::uint8_t) override {}
     DmaBuffer dma_buffer(std::size_t) override { return {}; }
+
+    // A dump knows no drivers, but a bridge is a bridge there too.
+    std::string write_guard(std::uint8_t bus_number, std::uint8_t devfn) override {
+        const PciAddress at{bus_number, devfn};
+        const std::uint32_t class_code = source.read(at, 0x08, 4) >> 8;
+        const auto header_type = static_cast<std::uint8_t>(source.read(at, 0x0E, 1));
+        return guard_text(guard_for(KernelFunction{}, class_code, header_type), KernelFunction{});
+    }
 
 private:
     std::uint32_t port_in(std::uint16_t, unsigned) override { return nobody; }
@@ -115,6 +140,16 @@ public:
     std::uint8_t peek8(std::uint32_t address) override { return memory.peek8(address); }
     void poke8(std::uint32_t address, std::uint8_t value) override { memory.poke8(address, value); }
     DmaBuffer dma_buffer(std::size_t size) override { return bus_master.get(size); }
+
+    std::string write_guard(std::uint8_t bus_number, std::uint8_t devfn) override {
+        for (LiveFunction& f : functions) {
+            if (f.at() == PciAddress{bus_number, devfn}) {
+                f.may_reach();  // a driver bound since the machine opened counts
+                return guard_text(f.guard(), f.kernel());
+            }
+        }
+        return {};
+    }
 
 private:
     std::uint32_t port_in(std::uint16_t port, unsigned width) override { return ports.in(port, width); }

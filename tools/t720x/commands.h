@@ -4,10 +4,17 @@
 // written one line naming what was wrong to `err`. A command that is
 // refused writes nothing: every check comes before the first write.
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "builder/core/device/device_scan.h"
+#include "builder/core/image/config_image.h"
+#include "machine/machine.h"
+#include "posix/result.h"
 
 namespace t720x {
 
@@ -36,13 +43,53 @@ struct DeviceChoice {
     std::string machine;               // as T720X_MACHINE takes it; empty: T720X_MACHINE itself
     std::vector<std::string> devices;  // BUS:DEV, in hexadecimal
     bool all_boards = false;
+    // Devices the PCI BIOS's search does not report are taken too (a test
+    // station checks that search itself).
+    bool unconfirmed_too = false;
 };
+
+struct OpenedDevices {
+    std::unique_ptr<machine::Machine> machine;
+    std::vector<builder::core::PciDevice> devices;
+};
+
+// The machine `choice` names, opened, and the devices it chooses on it,
+// every one checked before any is touched: those --device names, or the
+// T720x boards (the maker's vendor ID, or the IDs of `image` when given).
+posix::Result<OpenedDevices> open_devices(const DeviceChoice& choice, const builder::core::ConfigImage* image);
+
+// BUS:DEV as the device list shows it.
+std::string place_text(const builder::core::PciDevice& device);
 
 int device_list(const Streams& s, const std::string& machine, bool json);
 int device_read(const Streams& s, const DeviceChoice& choice, const std::optional<std::filesystem::path>& out_file,
                 const std::string& format, bool json);
 int device_write(const Streams& s, const DeviceChoice& choice, const std::filesystem::path& file,
                  const std::string& part, const std::string& verify);
+
+struct DeviceTestOptions {
+    std::string image;  // identity and BARs against it; empty: none
+    std::string nvram;  // the file the nvRAM must hold; empty: no nvRAM check
+    std::string part;   // the part, with --nvram
+    std::string junit;  // JUnit XML written here; empty: none
+    bool json = false;  // JSON records on stdout instead of the result lines
+    std::string log;    // the station's log the records are appended to; empty: none
+    std::optional<int> expect;  // the number of boards there must be
+};
+
+int device_test(const Streams& s, DeviceChoice choice, const DeviceTestOptions& options);
+
+}  // namespace t720x
+
+namespace CLI {
+class App;
+}
+
+namespace t720x {
+
+// Adds `device test` to the device command; its callback sets `command`.
+void add_device_test(CLI::App& device, const Streams& s, DeviceChoice& choice, DeviceTestOptions& options,
+                     std::function<int()>& command);
 
 // The refusal of a --part or --device text (without the option's name), or
 // nothing when it names a part or a place; the command line refuses them

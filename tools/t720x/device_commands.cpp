@@ -26,7 +26,6 @@ std::string formatted(const char* format, unsigned a, unsigned b) {
     return text;
 }
 
-std::string place_text(const PciDevice& d) { return formatted("%02X:%02X", d.bus, d.device_function >> 3); }
 
 std::string ids_text(unsigned vendor_id, unsigned device_id) { return formatted("%04X:%04X", vendor_id, device_id); }
 
@@ -106,20 +105,22 @@ std::string scan_failure(const std::string& message) {
     return message.substr(0, message.find_last_not_of('\n') + 1);
 }
 
-struct OpenedDevices {
-    std::unique_ptr<machine::Machine> machine;
-    std::vector<PciDevice> devices;
-};
+}  // namespace
+
+std::string place_text(const PciDevice& d) { return formatted("%02X:%02X", d.bus, d.device_function >> 3); }
 
 posix::Result<OpenedDevices> open_devices(const DeviceChoice& choice, const ConfigImage* image) {
     auto m = open_chosen_machine(choice.machine);
     if (!m) return posix::failure(m.error());
-    auto found = scan_pci_devices(**m, DeviceLimit::none);
+    auto found = scan_pci_devices(**m, DeviceLimit::none,
+                                  choice.unconfirmed_too ? SearchConfirmation::not_required : SearchConfirmation::required);
     if (!found) return posix::failure(scan_failure(found.error()));
     auto chosen = choose_devices(*found, choice, image);
     if (!chosen) return posix::failure(chosen.error());
     return OpenedDevices{std::move(*m), std::move(*chosen)};
 }
+
+namespace {
 
 std::string part_name(std::size_t part) { return NvramDeviceTable[part].short_name; }
 

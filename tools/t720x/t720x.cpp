@@ -184,6 +184,9 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
         ->check(CLI::IsMember({"config", "full"}));
     write->callback([&] { command = [&] { return device_write(s, choice, file, part, verify); }; });
 
+    DeviceTestOptions test_options;
+    add_device_test(*device, s, choice, test_options, command);
+
     // Not in the help: the shell completion's way to the part table.
     if (args.size() == 1 && args[0] == "--list-parts") {
         for (const std::string& name : part_names()) out << name << '\n';
