@@ -83,13 +83,16 @@ int device_test(const Streams& s, DeviceChoice choice, const DeviceTestOptions& 
 
 namespace CLI {
 class App;
+class Validator;
 }
 
 namespace t720x {
 
-// Adds `device test` to the device command; its callback sets `command`.
+// Adds `device test` to the device command, its --device and --part
+// checked as the other commands check theirs; its callback sets `command`.
 void add_device_test(CLI::App& device, const Streams& s, DeviceChoice& choice, DeviceTestOptions& options,
-                     std::function<int()>& command);
+                     std::function<int()>& command, const CLI::Validator& device_check,
+                     const CLI::Validator& part_check);
 
 // The refusal of a --part or --device text (without the option's name), or
 // nothing when it names a part or a place; the command line refuses them

@@ -124,33 +124,25 @@ posix::Result<> append_to_log(const std::string& path, const std::string& lines)
     return posix::success();
 }
 
-CLI::Validator refusal_check(const std::string& what, std::optional<std::string> (*refusal)(const std::string&)) {
-    return CLI::Validator(
-        [refusal](std::string& text) {
-            const auto refused = refusal(text);
-            return refused ? *refused : std::string();
-        },
-        what);
-}
-
 }  // namespace
 
 void add_device_test(CLI::App& device, const Streams& s, DeviceChoice& choice, DeviceTestOptions& o,
-                     std::function<int()>& command) {
+                     std::function<int()>& command, const CLI::Validator& device_check,
+                     const CLI::Validator& part_check) {
     CLI::App* test = device.add_subcommand(
         "test", "pcidiag's checks of one board or of all boards side by side: identity, BARs, OMB Test 1 and 2, "
                 "FIFO Test 1 and, with --nvram, the nvRAM; PASS or FAIL per board");
     CLI::Option* one = test->add_option("--device", choice.devices,
                                         "BUS:DEV in hexadecimal as device list shows it; may be given more than once "
                                         "(default: the one T720x board)")
-                           ->check(refusal_check("BUS:DEV", device_refusal));
+                           ->check(device_check);
     CLI::Option* all = test->add_flag("--all-boards", choice.all_boards,
                                       "Every T720x board: the devices with the maker's vendor ID or the image's IDs");
     one->excludes(all);
     test->add_option("--image", o.image, "Image file whose identity and BARs the boards must show");
     CLI::Option* nvram = test->add_option("--nvram", o.nvram, "Image file the boards' nvRAM must hold (with --part)");
     CLI::Option* part = test->add_option("--part", o.part, "The boards' nvRAM part: " + builder::core::nvram_device_names())
-                            ->check(refusal_check("PART", part_refusal));
+                            ->check(part_check);
     nvram->needs(part);
     part->needs(nvram);
     test->add_option("--junit", o.junit, "Writes the results as JUnit XML: one test suite per board, one case per check");

@@ -185,7 +185,7 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
     write->callback([&] { command = [&] { return device_write(s, choice, file, part, verify); }; });
 
     DeviceTestOptions test_options;
-    add_device_test(*device, s, choice, test_options, command);
+    add_device_test(*device, s, choice, test_options, command, device_check, refusing("PART", part_refusal));
 
     // Not in the help: the shell completion's way to the part table.
     if (args.size() == 1 && args[0] == "--list-parts") {
