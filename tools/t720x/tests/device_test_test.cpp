@@ -115,6 +115,14 @@ const std::vector<FaultRow>& fault_line() {
          "BADR0: memory 64 bytes below 1 MB, the image asks I/O 64 bytes"},
         {11, {{"hidden_from_search", true}}, {"identity"}, {}, "the PCI BIOS search for 4B4C:7299 does not find the chip"},
         {12, {{"nvram_stuck_busy", true}}, {"nvRAM"}, {}, "the nvRAM stayed busy at address 0000h"},
+        // Past the eight: the faults that show elsewhere or not at all. OMB
+        // Test 1 makes 240 mailbox writes, so the 250th is OMB Test 2's; a
+        // test never writes the nvRAM, so a protected part that holds the
+        // file passes.
+        {13, {{"lost_mailbox_writes", {250}}}, {"OMB Test 2"}, {}, "OMB Test 2: OMB2 (pass 3)"},
+        {14, {{"badr0_misplaced", "above_1mb"}}, {"BARs"}, {"OMB Test 1", "OMB Test 2", "FIFO Test 1", "nvRAM"},
+         "BADR0: memory 64 bytes, the image asks I/O 64 bytes"},
+        {15, {{"nvram_write_protected", true}}, {}, {}, "PASS"},
     };
     return rows;
 }
@@ -127,7 +135,7 @@ TEST_F(DeviceTest, EveryFaultOfALineFailsTheCheckItBreaksAndNoOther) {
     EXPECT_EQ(r.status, 1) << r.err;
     const auto lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), fault_line().size() + 1) << r.out;
-    EXPECT_EQ(lines.back(), "8 boards: 1 PASS, 7 FAIL");
+    EXPECT_EQ(lines.back(), "11 boards: 2 PASS, 9 FAIL");
 
     const Json cases = junit_cases(path("r.xml"));
     ASSERT_EQ(cases.size(), fault_line().size()) << cases.dump();
