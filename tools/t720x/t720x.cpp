@@ -76,6 +76,12 @@ std::optional<std::string> unknown_command(const CLI::App& app, const std::vecto
     return std::nullopt;
 }
 
+// A command line refused: the reason and where to learn more.
+int usage(std::ostream& err, const std::string& reason) {
+    err << "t720x: " << posix::shown_text(reason) << "\nRun \"t720x --help\", or --help after a command, for more.\n";
+    return exit_usage;
+}
+
 }  // namespace
 
 int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::ostream& raw_err,
@@ -123,10 +129,17 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
         ->required();
     set->callback([&] { command = [&] { return image_set(s, file, settings); }; });
 
-    CLI::App* create = image->add_subcommand("new", "Writes the default image");
+    std::string rom;
+    CLI::App* create = image->add_subcommand("new", "Writes the default image, alone or in an expansion ROM image");
     create->add_option("FILE", file, "Image file (.hex or .bin)")->required();
     create->add_option("--format", format, "hex or binary (default: by the name)")->check(CLI::IsMember({"hex", "binary"}));
-    create->callback([&] { command = [&] { return image_new(s, file, format); }; });
+    create->add_option("--rom", rom,
+                       "An expansion ROM image of SIZE bytes (with K: 32K), a multiple of 512: the signature, the "
+                       "length, the default image at 40h-7Fh and the checksum")
+        ->check(refusing("SIZE", rom_size_refusal));
+    create->callback([&] {
+        command = [&] { return image_new(s, file, format, rom.empty() ? std::nullopt : std::optional(rom_size(rom))); };
+    });
 
     CLI::App* convert = image->add_subcommand("convert", "Converts between Intel Hex and binary");
     convert->add_option("IN", file, "Image file read")->required();
@@ -138,8 +151,18 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
         "merge", "Puts a configuration image into an existing image file as promkit's Merge with File does "
                  "(expansion ROM checksum included), keeping the old file as .BAK");
     merge->add_option("FILE", file, "Image file merged into")->required();
-    merge->add_option("--image", image_file, "Image file whose configuration image goes in (default: the default image)");
+    bool default_image = false;
+    CLI::Option* merged_image = merge->add_option("--image", image_file, "Image file whose configuration image goes in");
+    CLI::Option* merged_default =
+        merge->add_flag("--default-image", default_image, "The default image goes in (the maker's IDs)");
+    merged_image->excludes(merged_default);
     merge->callback([&] {
+        // Left out, the default image would go in unasked, and a ROM would
+        // be rewritten with IDs nobody chose.
+        if (image_file.empty() && !default_image) {
+            command = [&] { return usage(err, "image merge: give --image IMG, or --default-image for the default image"); };
+            return;
+        }
         command = [&] {
             return image_merge(s, file, image_file.empty() ? std::nullopt : std::optional<std::filesystem::path>(image_file));
         };
@@ -204,8 +227,7 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
             app.exit(e, out, err);
             return exit_done;
         }
-        err << "t720x: " << posix::shown_text(e.what()) << "\nRun \"t720x --help\", or --help after a command, for more.\n";
-        return exit_usage;
+        return usage(err, e.what());
     }
     if (!command) return exit_usage;
     try {
