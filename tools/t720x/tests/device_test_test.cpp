@@ -47,7 +47,7 @@ class DeviceTest : public ::testing::Test {
 protected:
     // Boards with a 24C02 in the slots given, each with its faults, their
     // nvRAM holding the image file as a programmed board's does.
-    void make_line(const std::vector<std::pair<int, Json>>& boards) {
+    void make_line(const std::vector<std::pair<int, Json>>& boards, const std::string& dma_buffer = "0x20000") {
         Json devices = Json::array();
         devices.push_back({{"kind", "generic"}, {"slot", 0}, {"vendor_id", "0x5A11"}, {"device_id", "0x0001"},
                            {"class", "0x06"}, {"subclass", "0x00"}});
@@ -60,7 +60,7 @@ protected:
             devices.push_back(board);
             write_bytes(temp_.path() / slot_file(slot), nvram);
         }
-        std::ofstream(path("machine.json")) << Json{{"devices", devices}}.dump(2);
+        std::ofstream(path("machine.json")) << Json{{"dma_buffer", dma_buffer}, {"devices", devices}}.dump(2);
         write_bytes(path("board.bin"), image);
     }
     // 128 bytes: a pattern, and at 40h the default image with device ID
@@ -178,6 +178,15 @@ TEST_F(DeviceTest, JsonRecordsAndTheLogCarryEveryCheckWithIdsAsHex) {
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(Json::parse(log[0]), good);
     EXPECT_EQ(Json::parse(log[2])["device"], "00:05");
+}
+
+// The pattern two bytes into its double word: the chip hands it back from
+// lane 2, two bytes fewer, and a good board still passes.
+TEST_F(DeviceTest, APatternOffItsDoubleWordStillLoopsBackWhole) {
+    make_line({{5, nullptr}}, "0x20002");
+    const ToolRun r = full_test({"--json"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(Json::parse(r.out)["checks"][4]["detail"], "98 bytes looped back, lane offset 2");
 }
 
 TEST_F(DeviceTest, WhatIsRefusedTestsNoBoardAndWritesNoReport) {
