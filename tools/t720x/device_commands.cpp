@@ -280,7 +280,8 @@ int device_write(const Streams& s, const DeviceChoice& choice, const std::filesy
                  const std::string& part_text, const std::string& verify_text) {
     const auto part = find_nvram_device(part_text);
     if (!part) return failed(s, "--part: " + *part_refusal(part_text));
-    const VerifyMode verify = verify_text == "full" ? VerifyMode::full : VerifyMode::config;
+    // The command line takes only the modes' names.
+    const VerifyMode verify = find_verify_mode(verify_text).value_or(default_verify_mode);
     const auto read = read_image_file_with_image(file);
     if (!read) return failed(s, read.error());
     const NvramDevice& nvram = NvramDeviceTable[*part];
@@ -293,7 +294,7 @@ int device_write(const Streams& s, const DeviceChoice& choice, const std::filesy
     if (!opened) return failed(s, opened.error());
 
     const std::uint32_t total = nvram_write_length(read->length, nvram);
-    const std::uint32_t read_back = verify == VerifyMode::full ? total : nvram_read_length;
+    const std::uint32_t read_back = read_back_length(total, verify);
     ProgressBar bar(s.progress, s.err_is_terminal, opened->devices.size(), total, read_back);
     const auto outcomes = write_boards(
         *opened->machine, opened->devices, read->block, read->length, *part, verify,

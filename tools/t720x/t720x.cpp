@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "build_settings.h"
+#include "builder/core/device/board_batch_write.h"
 #include "builder/core/device/nvram_parts.h"
 #include "machine/machine.h"
 #include "posix/shown_stream.h"
@@ -35,6 +36,27 @@ std::string field_list() {
     std::string names;
     for (const std::string& n : field_names()) names += (names.empty() ? "" : " ") + n;
     return names;
+}
+
+// --verify from the batch's table of modes, the default first.
+const builder::core::VerifyModeRow& verify_mode_row(builder::core::VerifyMode mode) {
+    return *std::find_if(std::begin(builder::core::verify_modes), std::end(builder::core::verify_modes),
+                         [mode](const builder::core::VerifyModeRow& row) { return row.mode == mode; });
+}
+
+std::vector<std::string> verify_names() {
+    std::vector<std::string> names;
+    for (const auto& row : builder::core::verify_modes) names.emplace_back(row.name);
+    return names;
+}
+
+std::string verify_help() {
+    std::string help;
+    for (const auto& row : builder::core::verify_modes) {
+        help += (help.empty() ? "" : "; ") + std::string(row.name) + ": " + std::string(row.help);
+        if (row.mode == builder::core::default_verify_mode) help += " (the default)";
+    }
+    return help;
 }
 
 // A check of an option's text by one of the commands' refusals.
@@ -191,7 +213,7 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
         };
     });
 
-    std::string part, verify = "config";
+    std::string part, verify(verify_mode_row(builder::core::default_verify_mode).name);
     CLI::App* write = device->add_subcommand(
         "write", "Writes an image file into the nvRAM of one board or of all boards side by side, and verifies it");
     write->add_option("FILE", file, "Image file")->required();
@@ -203,8 +225,7 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
     CLI::Option* all = write->add_flag("--all-boards", choice.all_boards,
                                        "Every T720x board: the devices with the maker's vendor ID or with the image's IDs");
     one->excludes(all);
-    write->add_option("--verify", verify, "config: read back the first 128 bytes and compare 40h-7Fh (the default); full: every byte written")
-        ->check(CLI::IsMember({"config", "full"}));
+    write->add_option("--verify", verify, verify_help())->check(CLI::IsMember(verify_names()));
     write->callback([&] { command = [&] { return device_write(s, choice, file, part, verify); }; });
 
     DeviceTestOptions test_options;
@@ -232,10 +253,11 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
     if (!command) return exit_usage;
     try {
         return command();
-    } catch (const machine::AccessRefused& refused) {
-        // Real hardware that will not give what a transfer needs: the
-        // command fails with the reason, as any other failure does.
-        return failed(s, refused.what());
+    } catch (const machine::MachineFailure& failure) {
+        // A machine that fails a command outside a batch of boards (which
+        // gives each board its own line): the command fails with the
+        // reason, as any other failure does.
+        return failed(s, failure.what());
     }
 }
 

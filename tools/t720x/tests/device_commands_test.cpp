@@ -98,7 +98,7 @@ TEST_F(DeviceCommands, WriteThenReadOneBoard) {
     const std::string file = image_file("board.bin", 200);
     const ToolRun written = device({"write", file, "--part", "24c02"});
     ASSERT_EQ(written.status, 0) << written.err;
-    EXPECT_EQ(written.out, "00:05  24C02  verified: 200 bytes written, 40h-7Fh read back\n");
+    EXPECT_EQ(written.out, "00:05  24C02  verified: 200 bytes written, all read back\n") << "every byte by default";
     EXPECT_EQ(written.err, "") << "no progress bar off a terminal";
     const Bytes part = nvram(first_slot);
     const Bytes expected = file_bytes(file);
@@ -122,7 +122,7 @@ TEST_F(DeviceCommands, EightBoardsSideBySideWithOneWriteProtected) {
     constexpr int protected_slot = first_slot + 2;
     make_machine(8, "AT29C256", {{protected_slot, {{"nvram_write_protected", true}}}});
     const std::string file = image_file("rom.bin", 32768);
-    const ToolRun r = device({"write", file, "--part", "AT29C256", "--all-boards", "--verify", "full"});
+    const ToolRun r = device({"write", file, "--part", "AT29C256", "--all-boards"});
     EXPECT_EQ(r.status, 1) << "not every board verified";
     const Bytes content = file_bytes(file);
     char first[4];
@@ -154,8 +154,8 @@ TEST_F(DeviceCommands, AProgressBarOnATerminal) {
     EXPECT_NE(r.err.find("\rverifying [########################################] 100%  2 boards"), std::string::npos);
     EXPECT_EQ(r.err.substr(r.err.size() - 82), "\r" + std::string(80, ' ') + "\r") << "the bar is taken off";
     EXPECT_EQ(r.out,
-              "00:05  24C01  verified: 128 bytes written, 40h-7Fh read back\n"
-              "00:06  24C01  verified: 128 bytes written, 40h-7Fh read back\n"
+              "00:05  24C01  verified: 128 bytes written, all read back\n"
+              "00:06  24C01  verified: 128 bytes written, all read back\n"
               "2 boards: 2 verified\n");
 }
 
@@ -222,7 +222,8 @@ TEST_F(DeviceCommands, RefusedWritesNameWhatIsWrongAndTouchNoBoard) {
     }
 
     // A board whose registers cannot be reached fails alone.
-    const ToolRun both = device({"write", good, "--part", "24C02", "--device", "00:05", "--device", "0:6"});
+    const ToolRun both =
+        device({"write", good, "--part", "24C02", "--device", "00:05", "--device", "0:6", "--verify", "config"});
     EXPECT_EQ(both.status, 1);
     EXPECT_EQ(both.out,
               "00:05  24C02  verified: 128 bytes written, 40h-7Fh read back\n"
