@@ -85,7 +85,7 @@ TEST_F(LoadFromDevice, WithoutAPciBiosTheLoadGoesStraightToFiles) {
 TEST_F(LoadFromDevice, EscInTheDeviceListLoadsNothing) {
     // A 10-byte file loaded first: its valid length must outlast the Esc.
     const std::vector<std::uint8_t> file(10, 0x5A);
-    core::testing::write_file_bytes(folder.path() / "TEN.BIN", file);
+    write_file(folder.path() / "TEN.BIN", file);
     fill_nvram(other_image_nvram(256));
     open_described(machine_with({t720x_board("24C02")}));
     keys({key::of_char('l'), key::of_char('f'), key::end, key::enter, key::space, key::of_char('l'),
