@@ -18,6 +18,19 @@
 
 namespace test_support {
 
+// Ends a run as a script that ran dry does, so that run_program reports it,
+// but says which text the screen was to show.
+class StepScreenMissed : public screen::KeysExhausted {
+public:
+    StepScreenMissed(std::size_t wait, const std::string& text, const std::string& screen_dump)
+        : KeysExhausted(screen_dump),
+          message_("key wait " + std::to_string(wait) + " was to show \"" + text + "\":\n" + screen_dump) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
 class StepDisplay : public screen::HeadlessDisplay {
 public:
     // After the keys before it (of add_keys and of earlier steps) are used
@@ -34,9 +47,7 @@ public:
             Step& step = steps_[next_++];
             if (!screen_has(last(), step.text)) {
                 failed_ = true;
-                ADD_FAILURE() << "key wait " << wait << " was to show \"" << step.text << "\":\n" << last().dump();
-                // Ends the run as a script that ran dry does.
-                throw screen::KeysExhausted(last().dump());
+                throw StepScreenMissed(wait, step.text, last().dump());
             }
             step.wait = wait;
             add_keys(step.keys);
@@ -53,6 +64,8 @@ public:
         }
         return steps_[n].wait;
     }
+    // How many steps were given so far: the number the next one gets.
+    std::size_t step_count() const { return steps_.size(); }
     // Whether every step found its screen and typed all its keys.
     bool all_steps_done() const { return !failed_ && next_ == steps_.size() && keys_left() == 0; }
 
