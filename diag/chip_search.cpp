@@ -1,38 +1,14 @@
 #include "diag/chip_search.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include "build_settings.h"
 #include "diag/console.h"
+#include "diag/core/board.h"
+#include "diag/core/chip_search.h"
 #include "diag/pci_bios.h"
 #include "diag/state.h"
-#include "posix/file_descriptor.h"
-#include "posix/whole_io.h"
 
 namespace diag {
 
 namespace {
-
-// A character's value as a hexadecimal digit. Characters are not checked:
-// anything up to "9" gives its low four bits, anything above wraps round.
-std::uint16_t digit_value(std::uint8_t ch) {
-    int value;
-    if (ch <= '9') {
-        value = ch & 0x0F;
-    } else if (ch <= 'F') {
-        value = (ch - 0x37) & 0x0F;
-    } else {
-        value = (ch - 0x57) & 0x0F;
-    }
-    return static_cast<std::uint16_t>(value);
-}
-
-std::uint16_t four_digits(const std::uint8_t* digits) {
-    std::uint16_t value = 0;
-    for (int i = 0; i < 4; ++i) value = static_cast<std::uint16_t>(value << 4 | digit_value(digits[i]));
-    return value;
-}
 
 bool is_yes(std::uint8_t ch) { return ch == 'y' || ch == 'Y'; }
 bool is_no(std::uint8_t ch) { return ch == 'n' || ch == 'N'; }
@@ -63,38 +39,18 @@ void ask_for_ids() {
 
 }  // namespace
 
-ChipIds ids_from_file_bytes(const std::array<std::uint8_t, id_file_length>& bytes) {
-    return {four_digits(&bytes[0]), four_digits(&bytes[5])};
-}
-
-namespace {
-
-// Only a regular file is read. O_NONBLOCK keeps the open of a FIFO of that
-// name from waiting for a writer (which would hang the program before its
-// first screen); O_NOCTTY keeps a terminal from becoming ours.
-bool read_id_bytes(int fd, std::array<std::uint8_t, id_file_length>& bytes) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return posix::read_all(fd, bytes.data(), bytes.size()).ok();
-}
-
-}  // namespace
-
 bool read_id_file() {
     // A file that cannot be opened is as good as none: the defaults follow.
-    const posix::Result<posix::FileDescriptor> file =
-        posix::open_file(id_file_name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (!file) return false;
-    std::array<std::uint8_t, id_file_length> bytes{};
-    if (!read_id_bytes(file->get(), bytes)) {
+    const core::IdFile file = core::read_id_file(core::id_file_name);
+    if (file.status == core::IdFileStatus::missing) return false;
+    if (file.status == core::IdFileStatus::unreadable) {
         put_text("\r\n");
         put_text("Error reading idfile.doc.");
         put_text("\r\n");
         return false;
     }
-    const ChipIds ids = ids_from_file_bytes(bytes);
-    state.target_chip.vendor_id = ids.vendor_id;
-    state.target_chip.device_id = ids.device_id;
+    state.target_chip.vendor_id = file.ids.vendor_id;
+    state.target_chip.device_id = file.ids.device_id;
     return true;
 }
 
@@ -104,16 +60,17 @@ void find_target_chip() {
     if (!read_id_file()) {
         put_text("Using default VID & DID for KELD PCI Linkwright...");
         put_text("\r\n\r\n");
-        chip.vendor_id = settings::maker_vendor_id;
-        chip.device_id = settings::default_device_id;
+        const core::ChipIds defaults = core::default_chip_ids();
+        chip.vendor_id = defaults.vendor_id;
+        chip.device_id = defaults.device_id;
     }
 
     for (;;) {
-        const FindResult result = find_pci_device(chip.device_id, chip.vendor_id, 0);
+        const core::FindResult result = core::find_chip(hardware(), {chip.vendor_id, chip.device_id});
         if (result.found()) {
-            chip.bus = result.bus;
-            chip.devfn = result.devfn;
-            chip.io_base = read_config_dword(0x10) & ~std::uint32_t{1};
+            chip.bus = result.address.bus;
+            chip.devfn = result.address.devfn;
+            chip.io_base = core::io_base_of(read_config_dword(core::base_address_0));
             chip.found = true;
             put_text("PCI Linkwright found.\n\r");
             put_text("\r\n");
@@ -147,10 +104,9 @@ void find_target_chip() {
 
 void build_port_table() {
     TargetChip& chip = state.target_chip;
-    chip.badr0 = read_config_dword(0x10);
-    for (int k = 0; k < op::count; ++k) {
-        chip.ports[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(chip.io_base + 4u * static_cast<unsigned>(k));
-    }
+    chip.badr0 = read_config_dword(core::base_address_0);
+    // From the I/O base the search found, as every later screen takes it.
+    chip.ports = core::operation_ports(chip.io_base);
 }
 
 }  // namespace diag

@@ -1,7 +1,8 @@
 #pragma once
 // The diagnostics run: two mailbox tests and a FIFO loop-back test with a
 // bus-master read, in this order, then a summary of the errors each found.
-// Mailbox byte errors are marked in the log file "diagnos.err".
+// Mailbox byte errors are marked in the log file "diagnos.err". The tests
+// themselves are diag_core's; these show what they find as it is found.
 #include <cstddef>
 #include <cstdint>
 
@@ -29,9 +30,5 @@ void fifo_loopback_test();
 void report_byte_error(int lane, int mailbox);
 // Counts and shows a FIFO byte that is not pattern byte `index`.
 void report_data_mismatch(std::uint8_t byte_read, std::size_t index, int lane);
-
-// The pattern the chip reads: byte i holds 83h + 3i (modulo 256).
-inline constexpr std::size_t pattern_length = 255;
-constexpr std::uint8_t pattern_byte(std::size_t index) { return static_cast<std::uint8_t>(0x83 + 3 * index); }
 
 }  // namespace diag

@@ -1,5 +1,8 @@
-// The two mailbox tests: each outgoing mailbox written byte by byte and as a
-// whole, with the mailbox-full flags in MBEF checked after every write.
+// The two mailbox tests on the console: each check as the engine makes it,
+// the mailbox read back and MBEF beside the value expected, and a byte error
+// of OMB Test 1 stopping for the user.
+#include "diag/core/mailbox_tests.h"
+
 #include <cstdint>
 
 #include "diag/console.h"
@@ -10,70 +13,49 @@ namespace diag {
 
 namespace {
 
-constexpr int passes = 15;
-constexpr int mailboxes = 4;
-constexpr std::uint32_t reset_mailboxes = 0x08000000;  // BMCSR bit 27
-constexpr std::uint32_t omb4_offset = 0x12151358;
-
-constexpr std::uint32_t byte_flag(int mailbox, int lane) { return 1u << (4 * (mailbox - 1) + lane); }
-constexpr std::uint32_t mailbox_flags(int mailbox) { return 0x0Fu << (4 * (mailbox - 1)); }
-
-std::uint16_t mailbox_port(int mailbox) { return operation_port(op::omb1 + mailbox - 1); }
-
-std::uint32_t read_mbef() { return hardware().in32(operation_port(op::mbef)); }
-
 void blanks() { put_text("   "); }
 
-// Shows MBEF after the write of one byte and reports it when the byte did
-// not raise exactly its own flag.
-void check_byte_flag(int mailbox, int lane) {
-    const std::uint32_t mbef = read_mbef();
-    print_hex8(mbef);
-    if (lane == 0) {
-        blanks();
-        print_hex8(byte_flag(mailbox, lane));
-    }
-    if (mbef != byte_flag(mailbox, lane)) report_byte_error(lane, mailbox);
-}
-
-void test_mailbox_bytes(int mailbox) {
-    machine::Machine& hw = hardware();
-    const std::uint16_t port = mailbox_port(mailbox);
-
-    // The bytes written start from what MBEF read after its reset, which
-    // is 0 in its low byte when the flags clear as they should.
-    std::uint32_t m = reset_mailbox_flags();
-    hw.out8(port, static_cast<std::uint8_t>(m + 0x12));
-    print_hex2(hw.in8(port));
-    blanks();
-    check_byte_flag(mailbox, 0);
-
-    put_text("\r\n");
-    reset_mailbox_flags();
-    hw.out8(static_cast<std::uint16_t>(port + 1), 0x87);
-    print_hex4(static_cast<std::uint16_t>(hw.in32(port)));
-    blanks();
-    check_byte_flag(mailbox, 1);
-
-    constexpr std::uint8_t high_bytes[] = {0x31, 0x95};
-    for (int lane = 2; lane < 4; ++lane) {
-        put_text("\r\n");
-        m = reset_mailbox_flags();
-        hw.out8(static_cast<std::uint16_t>(port + lane), static_cast<std::uint8_t>(m + high_bytes[lane - 2]));
-        print_hex8(hw.in32(port));
-        blanks();
-        check_byte_flag(mailbox, lane);
-    }
-}
-
 bool is_answer(std::uint8_t ch) { return ch == 'y' || ch == 'Y' || ch == 'n' || ch == 'N'; }
+
+// The engine resets the flags before each write; the console says when
+// they stayed set, where the reset comes in the output.
+void say_whether_cleared(std::uint32_t mbef) {
+    if (!core::mbef_cleared(mbef)) put_text("MBEF register did not clear. \n\r");
+}
+
+// One line of OMB Test 1; a mailbox's four lines follow an empty one.
+void show_byte_check(const core::MailboxByteCheck& check) {
+    put_text(check.lane == 0 ? "\r\n\r\n" : "\r\n");
+    say_whether_cleared(check.mbef_after_reset);
+    // As much of the mailbox as the bytes written so far fill.
+    switch (check.lane) {
+        case 0: print_hex2(static_cast<std::uint8_t>(check.read_back)); break;
+        case 1: print_hex4(static_cast<std::uint16_t>(check.read_back)); break;
+        default: print_hex8(check.read_back); break;
+    }
+    blanks();
+    print_hex8(check.mbef);
+    if (check.lane == 0) {
+        blanks();
+        print_hex8(check.expected);
+    }
+    if (!check.passed()) report_byte_error(check.lane, check.mailbox);
+}
+
+// One mailbox of OMB Test 2: its digit, then the mailbox and MBEF.
+void show_word_check(const core::MailboxWordCheck& check) {
+    put_text("\r\n\r\n");
+    put_char(static_cast<char>('0' + check.mailbox));
+    say_whether_cleared(check.mbef_after_reset);
+    print_hex8(check.read_back);
+    print_hex8(check.mbef);
+}
 
 }  // namespace
 
 std::uint32_t reset_mailbox_flags() {
-    hardware().out32(operation_port(op::bmcsr), reset_mailboxes);
-    const std::uint32_t mbef = read_mbef();
-    if ((mbef & 0xFFFF) != 0) put_text("MBEF register did not clear. \n\r");
+    const std::uint32_t mbef = core::reset_mailbox_flags(hardware(), target_board());
+    say_whether_cleared(mbef);
     return mbef;
 }
 
@@ -102,36 +84,13 @@ void report_byte_error(int lane, int mailbox) {
 
 void omb_test_1() {
     clear_screen();
-    for (int pass = 0; pass < passes; ++pass) {
-        for (int mailbox = 1; mailbox <= mailboxes; ++mailbox) {
-            put_text("\r\n\r\n");
-            test_mailbox_bytes(mailbox);
-        }
-    }
+    core::run_omb_test_1(hardware(), target_board(), show_byte_check);
 }
 
 void omb_test_2() {
-    machine::Machine& hw = hardware();
-    const std::uint32_t badr0 = state.target_chip.badr0;
     clear_screen();
-    for (int pass = 0; pass < passes; ++pass) {
-        for (int mailbox = 1; mailbox <= mailboxes; ++mailbox) {
-            put_text("\r\n\r\n");
-            put_char(static_cast<char>('0' + mailbox));
-            const std::uint32_t m = reset_mailbox_flags();
-            std::uint32_t value = m;
-            if (mailbox == 2 || mailbox == 3) value = m + badr0;
-            if (mailbox == 4) value = m + omb4_offset + badr0;
-            hw.out32(mailbox_port(mailbox), value);
-            print_hex8(hw.in32(mailbox_port(mailbox)));
-            const std::uint32_t mbef = read_mbef();
-            print_hex8(mbef);
-            if (mbef != mailbox_flags(mailbox)) {
-                state.diagnostics.omb_test_2_errors = 1;
-                return;
-            }
-        }
-    }
+    const core::OmbTest2Result result = core::run_omb_test_2(hardware(), target_board(), show_word_check);
+    if (result.failed()) state.diagnostics.omb_test_2_errors = 1;
 }
 
 }  // namespace diag

@@ -18,15 +18,6 @@ constexpr int key_prompt_width = 25;
 constexpr ScreenCell question_cell{13, 10};
 constexpr int question_width = 31;
 
-// What each FIFO's status register says about it.
-struct FifoGuard {
-    std::uint32_t full;   // a write would be lost
-    std::uint32_t empty;  // a read would give nothing new
-};
-constexpr FifoGuard pci_fifo_guard{1u << 0, 1u << 5};  // BMCSR
-constexpr FifoGuard addon_fifo_guard{1u << 0, 1u << 13};  // AGCSTS
-constexpr std::uint16_t agcsts_port = 0x33C;
-
 const OperationRegister* register_at(Side side, ScreenCell cell) {
     const int column = label_column_of(cell);
     auto find = [&](const auto& table) -> const OperationRegister* {
@@ -84,15 +75,12 @@ bool is_fifo_cell(Side side, ScreenCell cell) {
 }
 
 bool check_fifo_state(Side side, Access access) {
-    const FifoGuard guard = side == Side::pci ? pci_fifo_guard : addon_fifo_guard;
-    const std::uint16_t status_port = side == Side::pci ? operation_port(op::bmcsr) : agcsts_port;
-    const std::uint32_t status = hardware().in32(status_port);
-    const bool refused = access == Access::write ? (status & guard.full) != 0 : (status & guard.empty) != 0;
-    if (!refused) return true;
+    const core::FifoRefusal refusal = core::fifo_refusal(hardware(), target_board(), side, access);
+    if (refusal == core::FifoRefusal::none) return true;
 
     const ScreenCell kept = current_cell();
     go_to(message_cell);
-    put_text(access == Access::write ? "FIFO is full" : "Cannot read, FIFO is empty");
+    put_text(refusal == core::FifoRefusal::full ? "FIFO is full" : "Cannot read, FIFO is empty");
     go_to(key_prompt_cell);
     put_text("press any key...");
     wait_char();
@@ -106,17 +94,15 @@ bool check_fifo_state(Side side, Access access) {
 
 void write_operation_register(std::uint16_t port, ScreenCell cell) {
     const HexEntry entry = read_hex_entry(8);
-    machine::Machine& hw = hardware();
-    if (entry.digits >= 5) {
-        hw.out32(port, entry.value);
-    } else if (entry.digits >= 3) {
+    const core::WriteWidth width = core::write_width_for_digits(entry.digits);
+    unsigned lane = 0;
+    if (width == core::WriteWidth::word) {
         const std::uint8_t half = ask("Which word? (H/L)", "hHlL", cell);
-        const auto word = static_cast<std::uint16_t>(entry.value);
-        hw.out16(static_cast<std::uint16_t>(half == 'h' || half == 'H' ? port + 2 : port), word);
-    } else {
-        const std::uint8_t lane = ask("Which byte? (0,1,2,3)", "0123", cell);
-        hw.out8(static_cast<std::uint16_t>(port + (lane - '0')), static_cast<std::uint8_t>(entry.value));
+        lane = half == 'h' || half == 'H' ? 2 : 0;
+    } else if (width == core::WriteWidth::byte) {
+        lane = static_cast<unsigned>(ask("Which byte? (0,1,2,3)", "0123", cell) - '0');
     }
+    core::write_register(hardware(), port, width, lane, entry.value);
 }
 
 void access_operation_register(Side side, Access access) {
@@ -127,7 +113,7 @@ void access_operation_register(Side side, Access access) {
     go_to(value_field);
     if (const OperationRegister* reg = register_at(side, cell)) {
         const bool allowed = !is_fifo_cell(side, cell) || check_fifo_state(side, access);
-        if (allowed && access == Access::read) print_hex8(hardware().in32(port_of(side, *reg)));
+        if (allowed && access == Access::read) print_hex8(core::read_register(hardware(), port_of(side, *reg)));
         if (allowed && access == Access::write) write_operation_register(port_of(side, *reg), cell);
     }
     go_to(cell);

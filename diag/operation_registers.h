@@ -12,7 +12,7 @@
 
 namespace diag {
 
-enum class Side { pci, addon };
+using Side = core::Side;
 
 struct OperationRegister {
     ScreenCell label;  // the cursor stands on its first character

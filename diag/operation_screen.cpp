@@ -1,6 +1,7 @@
 #include "diag/operation_screen.h"
 
 #include "diag/console.h"
+#include "diag/core/operation_access.h"
 #include "diag/operation_registers.h"
 #include "diag/register_keys.h"
 #include "diag/state.h"
@@ -13,9 +14,6 @@ constexpr int pci_first_row = 4;
 constexpr int pci_last_row = 11;
 constexpr int addon_first_row = 16;
 constexpr int addon_last_row = 24;
-constexpr std::uint16_t addon_first_port = 0x300;
-// INTCSR byte 3: the FIFO byte lane whose access moves each FIFO on.
-constexpr std::uint8_t fifo_advance_lanes = 0x3C;
 
 // How a section's key loop ended.
 enum class Leave { to_other_section, to_main_menu };
@@ -94,15 +92,10 @@ Leave addon_section() {
 
 }  // namespace
 
-bool detect_addon_side() {
-    machine::Machine& hw = hardware();
-    const std::uint32_t io_base = state.target_chip.io_base;
-    hw.out32(operation_port(op::omb1), io_base);
-    return hw.in32(addon_first_port) == io_base;
-}
+bool detect_addon_side() { return core::addon_side_present(hardware(), target_board()); }
 
 void operation_register_screen() {
-    hardware().out8(static_cast<std::uint16_t>(operation_port(op::intcsr) + 3), fifo_advance_lanes);
+    core::select_fifo_advance_lanes(hardware(), target_board());
     const bool addon_present = detect_addon_side();
 
     clear_screen();

@@ -3,6 +3,7 @@
 // commands by their character, the cursor keys and F1 by their scan code.
 #include <cstdint>
 
+#include "diag/core/operation_access.h"
 #include "diag/screen_text.h"
 
 namespace diag {
@@ -12,7 +13,7 @@ enum class RegisterKey { up, down, left, right, read, write, refresh, f1, esc, q
 RegisterKey register_key(std::uint16_t key);
 
 // What the register screens do to the register at the cursor.
-enum class Access { read, write };
+using Access = core::Access;
 
 // The register screens' labels stand in two columns; the cursor stands on
 // a label's first character, and any column but the left one counts as the

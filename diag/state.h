@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "diag/ansi_console.h"
+#include "diag/core/board.h"
+#include "diag/core/pci_bios.h"
 #include "diag/diagnostic_log.h"
 #include "diag/screen_text.h"
 #include "machine/machine.h"
@@ -15,26 +17,8 @@
 namespace diag {
 
 // Indexes into TargetChip::ports, in the order of the chip's PCI-side
-// operation registers (each four bytes above the one before).
-namespace op {
-inline constexpr int omb1 = 0;
-inline constexpr int omb2 = 1;
-inline constexpr int omb3 = 2;
-inline constexpr int omb4 = 3;
-inline constexpr int imb1 = 4;
-inline constexpr int imb2 = 5;
-inline constexpr int imb3 = 6;
-inline constexpr int imb4 = 7;
-inline constexpr int fifo = 8;
-inline constexpr int mwar = 9;
-inline constexpr int mwtcr = 10;
-inline constexpr int mrar = 11;
-inline constexpr int mrtcr = 12;
-inline constexpr int mbef = 13;
-inline constexpr int intcsr = 14;
-inline constexpr int bmcsr = 15;
-inline constexpr int count = 16;
-}  // namespace op
+// operation registers.
+namespace op = core::op;
 
 // The chip under test. bus and devfn are also the device every configuration
 // access goes to: while the start-up listing runs they hold the device being
@@ -48,7 +32,7 @@ struct TargetChip {
     std::uint32_t io_base = 0;  // BADR0 with bit 0 cleared
     // I/O port of each operation register (see op::), the low 16 bits of
     // io_base + 4 * index. Valid only once `found` is set.
-    std::array<std::uint16_t, op::count> ports{};
+    core::OperationPorts ports{};
     bool found = false;
 };
 
@@ -95,5 +79,13 @@ void reset_state(screen::Display& display, machine::Machine& machine);
 inline machine::Machine& hardware() { return *state.machine; }
 // The I/O port of a PCI-side operation register (op::).
 inline std::uint16_t operation_port(int index) { return state.target_chip.ports[static_cast<std::size_t>(index)]; }
+// The device every configuration access goes to now.
+inline core::PciAddress target_address() { return {state.target_chip.bus, state.target_chip.devfn}; }
+// The chip under test as the engine takes it: its ports as found at
+// start-up, whatever its BADR0 has been changed to since.
+inline core::Board target_board() {
+    const TargetChip& chip = state.target_chip;
+    return {target_address(), chip.badr0, chip.ports};
+}
 
 }  // namespace diag

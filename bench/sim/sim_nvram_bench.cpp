@@ -5,7 +5,8 @@
 // page and after the whole write), and what the excess is made of: polling
 // a part that is busy, timer interrupts between bursts, and the transfer's
 // own register accesses. In real time: the whole write, read-back and
-// comparison included, as promkit makes it on the simulator.
+// comparison included, as promkit makes it on the machines t720x-sim make
+// gives.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sim/made_machine.h"
 #include "builder/core/device/device_scan.h"
 #include "builder/core/device/nvram_transfer.h"
 #include "builder/core/image/config_image.h"
@@ -26,15 +28,14 @@ namespace {
 
 using namespace builder::core;
 
-std::unique_ptr<machine::Machine> power_on(const test_support::TempFolder& temp, const char* part) {
-    const auto path = temp.path() / "machine.json";
-    std::ofstream(path) << R"({"devices": [{"kind": "t720x", "slot": 5, "nvram": {"part": ")" << part
-                        << R"(", "file": "board.nvram"}}]})";
-    auto m = machine::sim::open_sim_machine(path);
+// The machine t720x-sim make gives with `boards` boards carrying `part`.
+std::unique_ptr<machine::Machine> power_on(const test_support::TempFolder& temp, const char* part, int boards = 1) {
+    auto m = machine::sim::open_sim_machine(bench_support::made_machine(temp.path(), boards, part));
     if (!m) throw std::runtime_error(m.error());
     return std::move(*m);
 }
 
+// make's first board, in slot 5.
 constexpr PciDevice board{0, 5 << 3, 0x7200, 0x4B4C, 0xFF, 0x00};
 
 // A whole part's worth of content, new in every byte each time, with an
@@ -114,26 +115,34 @@ BENCHMARK_CAPTURE(full_write, 24C16, "24C16")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(full_write, AT29C512, "AT29C512")->Unit(benchmark::kMillisecond);
 
 // The whole write as promkit makes it: the write, the read-back and the
-// comparisons, in real time on the simulator.
+// comparisons, in real time, of the last board of a machine as t720x-sim
+// make gives it with 1, 8 or 32 boards, behind all the others on the bus:
+// what a port access costs must not grow with the devices before it.
 void whole_write_device_nvram(benchmark::State& state, const char* part_name) {
     test_support::TempFolder temp;
     const std::size_t part = nvram_device_index(part_name);
     unsigned round = 0;
+    const int boards = static_cast<int>(state.range(0));
+    const auto [bus, slot] = bench_support::last_made_board(boards);
+    const PciDevice last{static_cast<std::uint8_t>(bus), static_cast<std::uint8_t>(slot << 3), 0x7200, 0x4B4C, 0xFF,
+                         0x00};
     for (auto _ : state) {
         state.PauseTiming();
-        auto m = power_on(temp, part_name);
+        auto m = power_on(temp, part_name, boards);
         NvramContent content = content_for(NvramDeviceTable[part].size, ++round);
         ConfigImage image = default_image;
         ConfigImage backup;
         state.ResumeTiming();
-        if (!write_device_nvram(*m, board, content, image, backup, part)) state.SkipWithError("write failed");
+        if (!write_device_nvram(*m, last, content, image, backup, part)) state.SkipWithError("write failed");
         state.PauseTiming();
         m.reset();
         state.ResumeTiming();
     }
+    state.counters["boards"] = boards;
 }
-BENCHMARK_CAPTURE(whole_write_device_nvram, 24C16, "24C16")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(whole_write_device_nvram, AT29C512, "AT29C512")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(whole_write_device_nvram, 24C16, "24C16")->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(whole_write_device_nvram, AT29C512, "AT29C512")
+    ->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
 // A device load's read of the first 128 bytes.
 void read_128_bytes_24c02(benchmark::State& state) {

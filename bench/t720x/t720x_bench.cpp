@@ -4,15 +4,21 @@
 // In simulated time: how long a batch of boards takes, how many boards a
 // minute that makes, and how many times one board's time a batch of eight
 // takes (the goal for AT29C256 parts: at most 1.25). In real time: the
-// whole t720x command on the simulator, file, machine and scan included.
+// whole t720x command on the machine t720x-sim make gives (its host
+// bridge, ISA bridge and VGA card beside the boards), file, machine and
+// scan included.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/sim/made_machine.h"
 #include "builder/core/device/board_batch_write.h"
 #include "builder/core/device/nvram_transfer.h"
 #include "builder/core/image/config_image.h"
@@ -95,29 +101,52 @@ BENCHMARK_CAPTURE(batch, 24C02_config, "24C02", VerifyMode::config)
 BENCHMARK_CAPTURE(batch, 24C02_full, "24C02", VerifyMode::full)
     ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The whole command in real time: t720x device write --all-boards.
+// One run of t720x device write --all-boards on a machine of `boards`
+// boards as t720x-sim make gives it, in real seconds: the machine, the
+// scan, the file and the writes, all that the user waits for.
+double device_write_seconds(const test_support::TempFolder& temp, int boards, const char* part, const char* verify,
+                            const std::filesystem::path& file) {
+    const auto machine = bench_support::made_machine(temp.path() / "machine", boards, part);
+    const auto start = std::chrono::steady_clock::now();
+    std::ostringstream out, err;
+    const int status = t720x::run_t720x({"device", "write", file.string(), "--part", part, "--all-boards", "--verify",
+                                         verify, "--machine", machine.string()},
+                                        out, err);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (status != 0) throw std::runtime_error(err.str());
+    return took.count();
+}
+
+// The whole command in real time, with one board's time on the same kind
+// of machine beside it: a port access that costs the same however many
+// boards the bus holds makes each board cost the same too (x_one_board
+// near the number of boards; 47 for 32 AT29C256 boards before the
+// simulator looked ports up in one step).
 void t720x_device_write(benchmark::State& state, const char* part, const char* verify) {
     const int boards = static_cast<int>(state.range(0));
     test_support::TempFolder temp;
+    std::filesystem::create_directory(temp.path() / "machine");
     const auto file = temp.path() / "image.bin";
     const auto content = content_for(NvramDeviceTable[nvram_device_index(part)].size);
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    std::vector<double> one;
+    for (int i = 0; i < 3; ++i) one.push_back(device_write_seconds(temp, 1, part, verify, file));
+    std::sort(one.begin(), one.end());
+    double seconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const auto machine = make_machine(temp, boards, part);
-        state.ResumeTiming();
-        std::ostringstream out, err;
-        const int status = t720x::run_t720x({"device", "write", file.string(), "--part", part, "--all-boards",
-                                             "--verify", verify, "--machine", machine.string()},
-                                            out, err);
-        if (status != 0) state.SkipWithError(err.str().c_str());
+        const double took = device_write_seconds(temp, boards, part, verify, file);
+        state.SetIterationTime(took);
+        seconds += took / static_cast<double>(state.max_iterations);
     }
     state.counters["boards"] = boards;
+    state.counters["ms_per_board"] = 1000 * seconds / boards;
+    state.counters["x_one_board"] = seconds / one[1];
 }
 BENCHMARK_CAPTURE(t720x_device_write, AT29C256_full, "AT29C256", "full")
-    ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(t720x_device_write, 24C02_full, "24C02", "full")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+    ->Arg(1)->Arg(8)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(t720x_device_write, 24C02_full, "24C02", "full")
+    ->Arg(1)->Arg(8)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -34,22 +34,6 @@ protected:
     const TargetChip& chip() const { return state.target_chip; }
 };
 
-TEST(IdFile, EveryByteGivesADigit) {
-    auto bytes = [](const char* text) {
-        std::array<std::uint8_t, id_file_length> b{};
-        for (std::size_t i = 0; i < b.size() && text[i] != '\0'; ++i) b[i] = static_cast<std::uint8_t>(text[i]);
-        return b;
-    };
-    EXPECT_EQ(ids_from_file_bytes(bytes("12AB 34CD")), (ChipIds{0x12AB, 0x34CD}));
-    EXPECT_EQ(ids_from_file_bytes(bytes("12ab,34cd")), (ChipIds{0x12AB, 0x34CD}));
-    EXPECT_EQ(ids_from_file_bytes(bytes("12AB")), (ChipIds{0x12AB, 0x0000}));
-    // Not checked: ":" gives 3, "G" wraps to 0, "z" to 3, "-" gives Dh.
-    EXPECT_EQ(ids_from_file_bytes(bytes(":Gz- 0000")), (ChipIds{0x303D, 0x0000}));
-    std::array<std::uint8_t, id_file_length> high{};
-    high.fill(0xFF);
-    EXPECT_EQ(ids_from_file_bytes(high), (ChipIds{0x8888, 0x8888}));
-}
-
 TEST_F(ChipSearch, IdFileNamesTheChipToSearchFor) {
     struct Case {
         const char* content;

@@ -177,15 +177,5 @@ TEST_F(DeviceListing, SizingLeavesCommandRegisterAndBaseAddressAsTheyWere) {
     }
 }
 
-TEST(DeviceTables, DescriptionsOfBaseClassZeroAndUnknownPairs) {
-    EXPECT_STREQ(device_description(0x00, 0x00), "All devices other than VGA");
-    EXPECT_STREQ(device_description(0x00, 0x01), "VGA-compatible device");
-    EXPECT_STREQ(device_description(0x00, 0x80), "VGA-compatible device");
-    EXPECT_STREQ(device_description(0x06, 0x80), "Other bridge type");
-    EXPECT_STREQ(device_description(0x06, 0x06), "");
-    EXPECT_STREQ(device_description(0x07, 0x00), "");
-    EXPECT_STREQ(device_description(0xFF, 0x00), "");
-}
-
 }  // namespace
 }  // namespace diag::testing

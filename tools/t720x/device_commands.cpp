@@ -114,7 +114,7 @@ struct OpenedDevices {
 posix::Result<OpenedDevices> open_devices(const DeviceChoice& choice, const ConfigImage* image) {
     auto m = open_chosen_machine(choice.machine);
     if (!m) return posix::failure(m.error());
-    auto found = scan_pci_devices(**m);
+    auto found = scan_pci_devices(**m, DeviceLimit::none);
     if (!found) return posix::failure(scan_failure(found.error()));
     auto chosen = choose_devices(*found, choice, image);
     if (!chosen) return posix::failure(chosen.error());
@@ -189,7 +189,7 @@ std::optional<std::string> device_refusal(const std::string& text) {
 int device_list(const Streams& s, const std::string& machine_choice, bool json) {
     auto m = open_chosen_machine(machine_choice);
     if (!m) return failed(s, m.error());
-    const auto found = scan_pci_devices(**m);
+    const auto found = scan_pci_devices(**m, DeviceLimit::none);
     if (!found) return failed(s, scan_failure(found.error()));
     if (json) {
         Json list = Json::array();

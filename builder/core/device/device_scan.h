@@ -21,13 +21,21 @@ struct PciDevice {
     bool operator==(const PciDevice&) const = default;
 };
 
-// The scan gives up when it confirms this many devices.
+// promkit's device table: its scan gives up when it confirms this many
+// devices.
 inline constexpr int max_pci_devices = 50;
 
 inline constexpr const char* too_many_devices_text = "Too many PCI devices\n";
 
+// Whose rule the scan keeps. promkit's table holds 49 devices and the 50th
+// ends the program; t720x keeps no table and takes every device there is,
+// since a PC of today has more than 50 functions.
+enum class DeviceLimit { promkit_table, none };
+
 // The devices found; none when there is no PCI BIOS or its installation
-// check fails. Fails with too_many_devices_text at the 50th confirmed device.
-posix::Result<std::vector<PciDevice>> scan_pci_devices(machine::Machine& m);
+// check fails. Under promkit's rule it fails with too_many_devices_text at
+// the 50th confirmed device; without a limit it never fails.
+posix::Result<std::vector<PciDevice>> scan_pci_devices(machine::Machine& m,
+                                                       DeviceLimit limit = DeviceLimit::promkit_table);
 
 }  // namespace builder::core

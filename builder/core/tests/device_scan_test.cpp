@@ -142,5 +142,33 @@ TEST_F(DeviceScan, FortyNineDevicesAreListedAndTheFiftiethEndsTheScan) {
     EXPECT_EQ(found.error(), "Too many PCI devices\n");
 }
 
+TEST_F(DeviceScan, WithoutPromkitsTableEveryDeviceIsListed) {
+    // Every function-0 place of four buses, the last one among them.
+    auto m = open(machine_with(devices_in_slots(128), {{"last_bus", 3}}));
+    ASSERT_TRUE(m);
+    const auto found = scan_pci_devices(*m, DeviceLimit::none);
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 128u);
+    EXPECT_EQ(found->at(49), (PciDevice{1, slot(17), 0x0001, 0x1000 + 49, 0x02, 0x00}));
+    EXPECT_EQ(found->back(), (PciDevice{3, slot(31), 0x0001, 0x1000 + 127, 0x02, 0x00}));
+}
+
+TEST_F(DeviceScan, WithoutPromkitsTableIdenticalDevicesAreEachConfirmedAtTheirOwnPlace) {
+    // The search's answers for one pair of IDs serve every device that
+    // has them; one the search never reports stays out all the same.
+    std::vector<Json> devices;
+    for (int i = 0; i < 64; ++i) {
+        const Json hidden = {{"hidden_from_search", i == 40}};
+        devices.push_back(generic_device(i / 32, i % 32, 0x8086, 0x1234, 0x06, 0x04, hidden));
+    }
+    auto m = open(machine_with(devices, {{"last_bus", 1}}));
+    ASSERT_TRUE(m);
+    const auto found = scan_pci_devices(*m, DeviceLimit::none);
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 63u);
+    EXPECT_EQ(found->at(39), (PciDevice{1, slot(7), 0x1234, 0x8086, 0x06, 0x04}));
+    EXPECT_EQ(found->at(40), (PciDevice{1, slot(9), 0x1234, 0x8086, 0x06, 0x04}));
+}
+
 }  // namespace
 }  // namespace builder::core::testing

@@ -8,6 +8,12 @@ constexpr std::uint32_t low_mask(std::uint64_t size) { return static_cast<std::u
 
 bool is_bar_register(std::uint8_t reg) { return reg >= reg::bar0 && reg < reg::bar0 + 24; }
 
+// Bus mastering and the rest of the command register change nothing about
+// which ports and addresses a function answers.
+std::uint16_t decode_enables(std::uint16_t command) {
+    return command & (command_bit::io_space | command_bit::memory_space);
+}
+
 }  // namespace
 
 std::uint32_t bar_value(const Bar& bar) {
@@ -38,6 +44,7 @@ std::uint32_t rom_value(const Bar& rom) {
 std::uint32_t ConfigSpace::read_dword(std::uint8_t reg) const {
     if (is_bar_register(reg)) return bar_value(bars[(reg - reg::bar0) / 4]);
     if (reg == reg::expansion_rom) return rom_value(rom);
+    if (reg >= header_bytes) return 0;
     return std::uint32_t{bytes[reg]} | std::uint32_t{bytes[reg + 1]} << 8 | std::uint32_t{bytes[reg + 2]} << 16 |
            std::uint32_t{bytes[reg + 3]} << 24;
 }
@@ -68,14 +75,18 @@ void ConfigSpace::write_dword(std::uint8_t reg, std::uint32_t value, unsigned by
         }
         Bar& bar = reg == reg::expansion_rom ? rom : bars[(reg - reg::bar0) / 4];
         if (bar.type == BarType::none) return;
+        const std::uint32_t before = read_dword(reg);
         if (bar.type == BarType::memory64_high) {
             bar.high_address = merged;
         } else {
             bar.address = merged & ~low_mask(bar.size);
             if (reg == reg::expansion_rom) bar.enabled = (merged & 1u) != 0;
         }
+        if (read_dword(reg) != before) note_decoding_change();
         return;
     }
+    if (reg >= header_bytes) return;
+    const std::uint16_t old_command = command();
     for (unsigned i = 0; i < 4; ++i) {
         if (!(byte_enables & (1u << i))) continue;
         const auto b = static_cast<std::uint8_t>(value >> (8 * i));
@@ -83,11 +94,13 @@ void ConfigSpace::write_dword(std::uint8_t reg, std::uint32_t value, unsigned by
         const std::uint8_t w = writable[reg + i];
         cell = static_cast<std::uint8_t>((cell & ~w) | (b & w));
     }
+    if (decode_enables(old_command) != decode_enables(command())) note_decoding_change();
 }
 
 std::uint16_t ConfigSpace::command() const { return static_cast<std::uint16_t>(read(reg::command, 2)); }
 
 void ConfigSpace::set_command(std::uint16_t value) {
+    if (decode_enables(value) != decode_enables(command())) note_decoding_change();
     bytes[reg::command] = static_cast<std::uint8_t>(value);
     bytes[reg::command + 1] = static_cast<std::uint8_t>(value >> 8);
 }
@@ -113,24 +126,39 @@ void ConfigSpace::set_dword(std::uint8_t reg, std::uint32_t value) {
     set_word(static_cast<std::uint8_t>(reg + 2), static_cast<std::uint16_t>(value >> 16));
 }
 
-std::optional<std::uint32_t> ConfigSpace::io_offset(unsigned index, std::uint32_t port) const {
+std::optional<DecodedRange> ConfigSpace::io_range(unsigned index) const {
     const Bar& bar = bars[index];
     if (bar.type != BarType::io || bar.address == 0 || !(command() & command_bit::io_space)) return std::nullopt;
-    const std::uint32_t base = bar.address & ~low_mask(bar.size);
-    if (port < base || port - base >= bar.size) return std::nullopt;
-    return port - base;
+    const std::uint64_t base = bar.address & ~low_mask(bar.size);
+    return DecodedRange{base, base + bar.size};
 }
 
-std::optional<std::uint32_t> ConfigSpace::memory_offset(unsigned index, std::uint32_t address) const {
+std::optional<DecodedRange> ConfigSpace::memory_range(unsigned index) const {
     const Bar& bar = bars[index];
     if ((bar.type != BarType::memory32 && bar.type != BarType::memory64) || bar.address == 0 ||
         !(command() & command_bit::memory_space)) {
         return std::nullopt;
     }
     if (bar.type == BarType::memory64 && bars[index + 1].high_address != 0) return std::nullopt;
-    const std::uint32_t base = bar.address & ~low_mask(bar.size);
-    if (address < base || address - base >= bar.size) return std::nullopt;
-    return address - base;
+    const std::uint64_t base = bar.address & ~low_mask(bar.size);
+    return DecodedRange{base, base + bar.size};
+}
+
+namespace {
+
+std::optional<std::uint32_t> offset_in(const std::optional<DecodedRange>& range, std::uint32_t at) {
+    if (!range || at < range->first || at >= range->end) return std::nullopt;
+    return static_cast<std::uint32_t>(at - range->first);
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ConfigSpace::io_offset(unsigned index, std::uint32_t port) const {
+    return offset_in(io_range(index), port);
+}
+
+std::optional<std::uint32_t> ConfigSpace::memory_offset(unsigned index, std::uint32_t address) const {
+    return offset_in(memory_range(index), address);
 }
 
 }  // namespace machine::sim

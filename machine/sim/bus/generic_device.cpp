@@ -2,6 +2,14 @@
 
 namespace machine::sim {
 
+namespace {
+
+// Only a BAR no larger than the first megabyte can lie in it; the storage
+// behind a larger one is never made.
+bool reachable_below_1mb(const Bar& bar) { return bar.size <= 0x100000; }
+
+}  // namespace
+
 GenericDevice::GenericDevice(const GenericDescription& d) : PciFunction(d.location, d.hidden_from_search) {
     ConfigSpace& c = config_;
     c.set_word(reg::vendor_id, d.vendor_id);
@@ -77,9 +85,22 @@ bool GenericDevice::io_write(std::uint16_t port, unsigned width, std::uint32_t v
     return false;
 }
 
+void GenericDevice::decoded_ports(std::vector<DecodedRange>& out) const {
+    for (unsigned i = 0; i < 6; ++i) {
+        if (const auto range = config_.io_range(i)) out.push_back(*range);
+    }
+}
+
+void GenericDevice::decoded_memory(std::vector<DecodedRange>& out) const {
+    for (unsigned i = 0; i < 6; ++i) {
+        if (!reachable_below_1mb(config_.bars[i])) continue;
+        if (const auto range = config_.memory_range(i)) out.push_back(*range);
+    }
+}
+
 bool GenericDevice::memory_read(std::uint32_t address, std::uint8_t& value) {
     for (unsigned i = 0; i < 6; ++i) {
-        if (config_.bars[i].size > 0x100000) continue;  // only what lies below 1 MB is reachable
+        if (!reachable_below_1mb(config_.bars[i])) continue;
         if (const auto offset = config_.memory_offset(i, address)) {
             value = *cell(i, *offset);
             return true;
@@ -90,7 +111,7 @@ bool GenericDevice::memory_read(std::uint32_t address, std::uint8_t& value) {
 
 bool GenericDevice::memory_write(std::uint32_t address, std::uint8_t value) {
     for (unsigned i = 0; i < 6; ++i) {
-        if (config_.bars[i].size > 0x100000) continue;
+        if (!reachable_below_1mb(config_.bars[i])) continue;
         if (const auto offset = config_.memory_offset(i, address)) {
             *cell(i, *offset) = value;
             return true;

@@ -17,6 +17,8 @@ public:
     bool io_write(std::uint16_t port, unsigned width, std::uint32_t value) override;
     bool memory_read(std::uint32_t address, std::uint8_t& value) override;
     bool memory_write(std::uint32_t address, std::uint8_t value) override;
+    void decoded_ports(std::vector<DecodedRange>& out) const override;
+    void decoded_memory(std::vector<DecodedRange>& out) const override;
 
 private:
     std::uint8_t* cell(unsigned bar, std::uint32_t offset);

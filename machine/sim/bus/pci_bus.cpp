@@ -53,21 +53,59 @@ private:
 
 }  // namespace
 
-// Both keep to a binary search: a machine may have a function at every
-// place there is, and a program reads their configuration spaces one after
-// another.
+// Functions come in bus order as a rule, so that each goes in at the end.
 void PciBus::add(std::unique_ptr<PciFunction> function) {
     const std::uint32_t k = key(function->location());
     const auto at = std::upper_bound(functions_.begin(), functions_.end(), k,
                                      [](std::uint32_t wanted, const auto& f) { return wanted < key(f->location()); });
+    function->config().decoding_changed = &decoding_changed_;
+    const auto index = static_cast<std::size_t>(at - functions_.begin());
     functions_.insert(at, std::move(function));
+    for (std::size_t i = index; i < functions_.size(); ++i) {
+        places_[key(functions_[i]->location())] = static_cast<std::uint32_t>(i + 1);
+    }
+    decoding_changed_ = true;
 }
 
-PciFunction* PciBus::find(std::uint8_t bus, std::uint8_t devfn) const {
-    const std::uint32_t k = std::uint32_t{bus} << 8 | devfn;
-    const auto at = std::lower_bound(functions_.begin(), functions_.end(), k,
-                                     [](const auto& f, std::uint32_t wanted) { return key(f->location()) < wanted; });
-    return at != functions_.end() && key((*at)->location()) == k ? at->get() : nullptr;
+const DecodeMap& PciBus::decode_map() {
+    if (decoding_changed_) {
+        map_.rebuild(functions_);
+        decoding_changed_ = false;
+    }
+    return map_;
+}
+
+template <typename Ask>
+bool PciBus::first_answer(std::size_t claimant, Ask ask) {
+    if (claimant == DecodeMap::nobody) return false;
+    for (std::size_t i = claimant; i < functions_.size(); ++i) {
+        if (ask(*functions_[i])) return true;
+    }
+    return false;
+}
+
+bool PciBus::io_read(std::uint16_t port, unsigned width, std::uint32_t& value) {
+    return first_answer(decode_map().port_claimant(port),
+                        [&](PciFunction& f) { return f.io_read(port, width, value); });
+}
+
+bool PciBus::io_write(std::uint16_t port, unsigned width, std::uint32_t value) {
+    return first_answer(decode_map().port_claimant(port),
+                        [&](PciFunction& f) { return f.io_write(port, width, value); });
+}
+
+// Outside upper memory (where the machine never asks) every function is
+// asked in turn.
+bool PciBus::memory_read(std::uint32_t address, std::uint8_t& value) {
+    const bool upper = address >= upper_memory_first && address < upper_memory_end;
+    return first_answer(upper ? decode_map().memory_claimant(address) : 0,
+                        [&](PciFunction& f) { return f.memory_read(address, value); });
+}
+
+bool PciBus::memory_write(std::uint32_t address, std::uint8_t value) {
+    const bool upper = address >= upper_memory_first && address < upper_memory_end;
+    return first_answer(upper ? decode_map().memory_claimant(address) : 0,
+                        [&](PciFunction& f) { return f.memory_write(address, value); });
 }
 
 void assign_resources(PciBus& bus, const std::vector<PinnedBar>& pinned) {
@@ -105,6 +143,7 @@ void assign_resources(PciBus& bus, const std::vector<PinnedBar>& pinned) {
         }
         c.set_command(command);
     }
+    bus.decoding_changed();
 }
 
 }  // namespace machine::sim

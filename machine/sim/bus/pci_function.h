@@ -2,6 +2,7 @@
 // One function on the simulated PCI bus: its configuration space and what
 // it answers on I/O ports and memory addresses.
 #include <cstdint>
+#include <vector>
 
 #include "machine/sim/bus/config_space.h"
 #include "machine/sim/description.h"
@@ -34,6 +35,13 @@ public:
     // A byte of memory; false when the function does not decode `address`.
     virtual bool memory_read(std::uint32_t address, std::uint8_t& value) = 0;
     virtual bool memory_write(std::uint32_t address, std::uint8_t value) = 0;
+
+    // The blocks of ports and of memory addresses the function answers now,
+    // as the bus's map takes them: every one it answers is in a block (a
+    // block may hold some it does not). They change only with its BARs and
+    // its command register, or not at all.
+    virtual void decoded_ports(std::vector<DecodedRange>& out) const = 0;
+    virtual void decoded_memory(std::vector<DecodedRange>& out) const = 0;
 
 protected:
     ConfigSpace config_;

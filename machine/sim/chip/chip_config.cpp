@@ -94,7 +94,6 @@ ConfigSpace chip_config_from_image(const ConfigImageBytes& image, Badr0Kind badr
     for (unsigned i = 1; i <= 4; ++i) c.bars[i] = bar_from_image(dword_at(image, reg::bar0 + 4 * i));
     c.bars[5] = Bar{};
     c.rom = rom_from_image(dword_at(image, reg::expansion_rom));
-    for (std::size_t i = 0x40; i < c.bytes.size(); ++i) c.bytes[i] = 0;
     return c;
 }
 

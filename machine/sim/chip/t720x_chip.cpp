@@ -67,6 +67,18 @@ bool T720xChip::maps_addon(std::uint16_t port) const {
            (port >= addon_write_count_port && port < addon_read_count_port + 4);
 }
 
+void T720xChip::decoded_ports(std::vector<DecodedRange>& out) const {
+    if (board_.addon_ports) {
+        out.push_back({addon_first_port, addon_last_port + 1u});
+        out.push_back({addon_write_count_port, addon_read_count_port + 4u});
+    }
+    if (const auto range = config_.io_range(0)) out.push_back(*range);
+}
+
+void T720xChip::decoded_memory(std::vector<DecodedRange>& out) const {
+    if (const auto range = config_.memory_range(0)) out.push_back(*range);
+}
+
 bool T720xChip::io_read(std::uint16_t port, unsigned width, std::uint32_t& value) {
     if (maps_addon(port)) {
         if (port >= addon_write_count_port) {

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -9,11 +10,14 @@
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <unordered_set>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
 #include "machine/sim/description.h"
+#include "machine/sim/description/description_stream.h"
 #include "machine/sim/nvram/nvram_part.h"
 #include "machine/sim/own_files.h"
 #include "machine/sim/pc/file_kind.h"
@@ -45,25 +49,37 @@ constexpr int deepest_nesting = 8;
 // terminal.
 using posix::quoted_for_message;
 
-void only_keys(const json& object, const std::string& where, std::initializer_list<const char*> keys) {
-    if (!object.is_object()) fail(where, "must be an object");
-    for (const auto& item : object.items()) {
-        bool known = false;
-        for (const char* k : keys) known = known || item.key() == k;
-        if (!known) fail(where, "unknown key " + quoted_for_message(item.key()));
-    }
+void known_key(const std::string& key, const std::string& where, std::initializer_list<std::string_view> keys) {
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) fail(where, "unknown key " + quoted_for_message(key));
 }
+
+void only_keys(const json& object, const std::string& where, std::initializer_list<std::string_view> keys) {
+    if (!object.is_object()) fail(where, "must be an object");
+    for (const auto& item : object.items()) known_key(item.key(), where, keys);
+}
+
+void only_keys(const JsonMembers& object, const std::string& where, std::initializer_list<std::string_view> keys) {
+    for (const auto& item : object.items()) known_key(item.first, where, keys);
+}
+
+// Where a value sits, as messages name it: `base`, or `base.key`. Made
+// into text only for a message, since every value read has one.
+struct Place {
+    const std::string& base;
+    const char* key = nullptr;
+    std::string text() const { return key == nullptr ? base : base + "." + key; }
+};
 
 std::string out_of_range(const std::string& figure, std::uint64_t max) {
     return figure + " is out of range (at most " + std::to_string(max) + ")";
 }
 
-std::uint64_t number(const json& value, const std::string& where, std::uint64_t max) {
+std::uint64_t number(const json& value, const Place& where, std::uint64_t max) {
     std::uint64_t n = 0;
     if (value.is_number_unsigned()) {
         n = value.get<std::uint64_t>();
     } else if (value.is_number_integer()) {
-        fail(where, "must not be negative");
+        fail(where.text(), "must not be negative");
     } else if (value.is_number_float()) {
         // 1e3 or 2.0 is a whole number written another way; a figure too
         // large for any integer type arrives here too, and is out of range
@@ -71,14 +87,14 @@ std::uint64_t number(const json& value, const std::string& where, std::uint64_t 
         const double v = value.get<double>();
         char figure[32];
         std::snprintf(figure, sizeof figure, "%g", v);
-        if (v < 0) fail(where, "must not be negative");
-        if (v != std::floor(v)) fail(where, std::string(figure) + " is not a whole number");
-        if (v > static_cast<double>(max) || v >= 0x1p64) fail(where, out_of_range(figure, max));
+        if (v < 0) fail(where.text(), "must not be negative");
+        if (v != std::floor(v)) fail(where.text(), std::string(figure) + " is not a whole number");
+        if (v > static_cast<double>(max) || v >= 0x1p64) fail(where.text(), out_of_range(figure, max));
         n = static_cast<std::uint64_t>(v);
     } else if (value.is_string()) {
         const std::string s = value.get<std::string>();
         if (s.size() < 3 || s.size() > 18 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) {
-            fail(where, quoted_for_message(s) + " is not a number (write 0x and hexadecimal digits, or a plain number)");
+            fail(where.text(), quoted_for_message(s) + " is not a number (write 0x and hexadecimal digits, or a plain number)");
         }
         for (std::size_t i = 2; i < s.size(); ++i) {
             const char c = s[i];
@@ -86,31 +102,33 @@ std::uint64_t number(const json& value, const std::string& where, std::uint64_t 
             if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
             else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
             else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-            else fail(where, quoted_for_message(s) + " is not a hexadecimal number");
-            if (n > (std::numeric_limits<std::uint64_t>::max() >> 4)) fail(where, "number too large");
+            else fail(where.text(), quoted_for_message(s) + " is not a hexadecimal number");
+            if (n > (std::numeric_limits<std::uint64_t>::max() >> 4)) fail(where.text(), "number too large");
             n = n << 4 | digit;
         }
     } else {
-        fail(where, "must be a number");
+        fail(where.text(), "must be a number");
     }
-    if (n > max) fail(where, out_of_range(std::to_string(n), max));
+    if (n > max) fail(where.text(), out_of_range(std::to_string(n), max));
     return n;
 }
 
-template <typename T>
-void take(const json& object, const char* key, const std::string& where, T& out,
+template <typename T, typename Object>
+void take(const Object& object, const char* key, const std::string& where, T& out,
           std::uint64_t max = std::numeric_limits<T>::max()) {
-    if (object.contains(key)) out = static_cast<T>(number(object.at(key), where + "." + key, max));
+    if (object.contains(key)) out = static_cast<T>(number(object.at(key), Place{where, key}, max));
 }
 
-void take_flag(const json& object, const char* key, const std::string& where, bool& out) {
+template <typename Object>
+void take_flag(const Object& object, const char* key, const std::string& where, bool& out) {
     if (!object.contains(key)) return;
     const json& v = object.at(key);
     if (!v.is_boolean()) fail(where + "." + key, "must be true or false");
     out = v.get<bool>();
 }
 
-std::string text(const json& object, const char* key, const std::string& where, const std::string& fallback) {
+template <typename Object>
+std::string text(const Object& object, const char* key, const std::string& where, const std::string& fallback) {
     if (!object.contains(key)) return fallback;
     const json& v = object.at(key);
     if (!v.is_string()) fail(where + "." + key, "must be a text");
@@ -160,7 +178,7 @@ BiosDescription read_bios(const json& j) {
     return b;
 }
 
-PciLocation read_location(const json& j, const std::string& where) {
+PciLocation read_location(const JsonMembers& j, const std::string& where) {
     PciLocation loc;
     take(j, "bus", where, loc.bus);
     if (!j.contains("slot")) fail(where, "has no \"slot\"");
@@ -193,7 +211,7 @@ BarDescription read_bar(const json& j, const std::string& where) {
     return bar;
 }
 
-GenericDescription read_generic(const json& j, const std::string& where) {
+GenericDescription read_generic(const JsonMembers& j, const std::string& where) {
     only_keys(j, where,
               {"kind", "bus", "slot", "function", "vendor_id", "device_id", "revision", "class", "subclass", "prog_if",
                "header_type", "bist", "interrupt_pin", "min_grant", "max_latency", "subsystem_vendor_id",
@@ -238,7 +256,7 @@ std::set<std::uint32_t> number_set(const json& j, const char* key, const std::st
     const json& list = j.at(key);
     const std::string at = where + "." + key;
     if (!list.is_array()) fail(at, "must be a list");
-    for (const json& v : list) out.insert(static_cast<std::uint32_t>(number(v, at, max)));
+    for (const json& v : list) out.insert(static_cast<std::uint32_t>(number(v, Place{at}, max)));
     return out;
 }
 
@@ -265,7 +283,7 @@ BoardFaults read_faults(const json& j, const std::string& where) {
     return f;
 }
 
-BoardDescription read_board(const json& j, const std::string& where) {
+BoardDescription read_board(const JsonMembers& j, const std::string& where) {
     only_keys(j, where, {"kind", "bus", "slot", "function", "nvram", "addon_ports", "badr0", "faults"});
     BoardDescription b;
     b.location = read_location(j, where);
@@ -344,30 +362,50 @@ void check_places(const MachineDescription& d) {
     }
 }
 
-MachineDescription read_machine(const json& j) {
+// The devices as the text goes by, each read at once and let go.
+class DeviceReader final : public DeviceSink {
+public:
+    explicit DeviceReader(MachineDescription& d) : d_(d) {}
+
+    void restart() override {
+        d_.generic.clear();
+        d_.boards.clear();
+    }
+
+    std::optional<std::string> device(const JsonMembers& dev, std::size_t index) override {
+        const std::string where = "devices[" + std::to_string(index) + "]";
+        try {
+            const std::string kind = text(dev, "kind", where, "");
+            if (kind == "generic") d_.generic.push_back(read_generic(dev, where));
+            else if (kind == "t720x") d_.boards.push_back(read_board(dev, where));
+            else fail(where + ".kind", "must be \"generic\" or \"t720x\"");
+        } catch (const Problem& p) {
+            return p.text;
+        } catch (const json::exception& e) {
+            return std::string("unexpected value: ") + e.what();
+        }
+        return std::nullopt;
+    }
+
+private:
+    MachineDescription& d_;
+};
+
+// The top level, once the devices in it have been read; its problems come
+// before theirs, as they would if it were read first.
+void read_top_level(const json& j, const StreamedDescription& streamed, MachineDescription& d) {
     only_keys(j, "description", {"bios", "free_memory", "dma_buffer", "devices"});
-    MachineDescription d;
     if (j.contains("bios")) d.bios = read_bios(j.at("bios"));
     take(j, "free_memory", "description", d.free_memory, max_free_memory);
     take(j, "dma_buffer", "description", d.dma_buffer, 0x9FFFF);
     if (!j.contains("devices")) fail("description", "has no \"devices\" list");
-    const json& devices = j.at("devices");
-    if (!devices.is_array()) fail("devices", "must be a list");
-    if (devices.size() > max_devices) {
-        fail("devices", std::to_string(devices.size()) + " devices, but the buses hold at most " +
+    if (!j.at("devices").is_array()) fail("devices", "must be a list");
+    if (streamed.devices > max_devices) {
+        fail("devices", std::to_string(streamed.devices) + " devices, but the buses hold at most " +
                             std::to_string(max_devices) + " (256 buses of 32 slots of 8 functions)");
     }
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        const std::string where = "devices[" + std::to_string(i) + "]";
-        const json& dev = devices[i];
-        if (!dev.is_object()) fail(where, "must be an object");
-        const std::string kind = text(dev, "kind", where, "");
-        if (kind == "generic") d.generic.push_back(read_generic(dev, where));
-        else if (kind == "t720x") d.boards.push_back(read_board(dev, where));
-        else fail(where + ".kind", "must be \"generic\" or \"t720x\"");
-    }
+    if (streamed.device_problem) throw Problem{*streamed.device_problem};
     check_places(d);
-    return d;
 }
 
 std::string position_of(const std::string& text, std::size_t byte) {
@@ -419,17 +457,19 @@ posix::Result<MachineDescription> parse_description(const std::string& text) {
         return posix::failure("not a machine description: nested more than " + std::to_string(deepest_nesting) +
                               " levels deep (" + position_of(text, *deep) + ")");
     }
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        return posix::failure("not valid JSON (" + position_of(text, e.byte == 0 ? 0 : e.byte - 1) + ")");
-    } catch (const json::exception&) {
-        // A number too large for any JSON number type.
-        return posix::failure("not valid JSON (a number out of range)");
+    // One pass: the devices are read as the text goes by, and no whole
+    // document is ever built.
+    MachineDescription d;
+    DeviceReader devices(d);
+    auto streamed = stream_description(text, devices);
+    if (const auto* bad = std::get_if<JsonSyntaxError>(&streamed)) {
+        if (bad->number_out_of_range) return posix::failure("not valid JSON (a number out of range)");
+        return posix::failure("not valid JSON (" + position_of(text, bad->byte == 0 ? 0 : bad->byte - 1) + ")");
     }
     try {
-        return read_machine(j);
+        const auto& read = std::get<StreamedDescription>(streamed);
+        read_top_level(read.top, read, d);
+        return d;
     } catch (const Problem& p) {
         return posix::failure(p.text);
     } catch (const json::exception& e) {

@@ -51,10 +51,7 @@ public:
         clock_.advance(memory_access_ns);
         if (address < conventional_end) return ram_[address];
         if (address >= one_megabyte) return 0xFF;
-        for (const auto& f : bus_.functions()) {
-            std::uint8_t value = 0;
-            if (f->memory_read(address, value)) return value;
-        }
+        if (std::uint8_t value = 0; bus_.memory_read(address, value)) return value;
         return address < video_end ? ram_[address] : 0xFF;
     }
 
@@ -65,9 +62,7 @@ public:
             return;
         }
         if (address >= one_megabyte) return;
-        for (const auto& f : bus_.functions()) {
-            if (f->memory_write(address, value)) return;
-        }
+        if (bus_.memory_write(address, value)) return;
         if (address < video_end) ram_[address] = value;
     }
 
@@ -95,19 +90,14 @@ public:
 private:
     std::uint32_t port_read(std::uint16_t port, unsigned width) {
         clock_.advance(port_access_ns);
-        for (const auto& f : bus_.functions()) {
-            std::uint32_t value = 0;
-            if (f->io_read(port, width, value)) return value;
-        }
+        if (std::uint32_t value = 0; bus_.io_read(port, width, value)) return value;
         // Nothing drives the bus: it floats high.
         return 0xFFFFFFFFu;
     }
 
     void port_write(std::uint16_t port, unsigned width, std::uint32_t value) {
         clock_.advance(port_access_ns);
-        for (const auto& f : bus_.functions()) {
-            if (f->io_write(port, width, value)) return;
-        }
+        (void)bus_.io_write(port, width, value);
     }
 
     // Declared first so that it is released last, after the nvRAM files

@@ -75,6 +75,40 @@ TEST_F(DescriptionTest, BadInputIsNamedWithFileAndProblem) {
     }
 }
 
+// The devices are read as the text goes by, never as a whole document; what
+// comes of it is what the whole document would have given.
+TEST_F(DescriptionTest, ReadInOnePassAsTheWholeDocumentWouldBeRead) {
+    // A key given twice keeps its last value: a whole devices list, and a
+    // member of one device.
+    const auto d = parse_description(R"({"devices": [{"kind": "generic", "slot": 40}],
+        "devices": [{"kind": "generic", "slot": 1, "vendor_id": 7, "slot": 2}]})");
+    ASSERT_TRUE(d) << d.error();
+    ASSERT_EQ(d->generic.size(), 1u);
+    EXPECT_EQ(d->generic[0].location.slot, 2);
+    EXPECT_EQ(d->generic[0].vendor_id, 7);
+
+    // A problem of the top level comes before one of a device that stands
+    // before it in the text, and text that is no JSON before either.
+    struct Case {
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {R"({"devices": [{"kind": "generic", "slot": 40}], "colour": 1})", "description: unknown key \"colour\""},
+        {R"({"devices": [{"kind": "generic", "slot": 40}], "bios": {"last_bus": 300}})",
+         "bios.last_bus: 300 is out of range"},
+        {R"({"devices": [{"kind": "generic", "slot": 40}, {"kind": "none"}]})", "devices[0].slot: 40 is out of range"},
+        {R"({"devices": [{"kind": "generic", "slot": 1}, [5]]})", "devices[1]: must be an object"},
+        {R"({"devices": [{"kind": "generic", "slot": 40}, {"slot": 1 "kind": 2}]})", "not valid JSON (line 1"},
+        {R"({"devices": {"kind": "generic"}})", "devices: must be a list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto refused = parse_description(c.text);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().rfind(c.problem, 0), 0u) << refused.error();
+    }
+}
+
 TEST_F(DescriptionTest, TheExampleOfTheFormatDescriptionOpens) {
     std::ifstream in(std::string(T720X_SOURCE_DIR) + "/machine/sim/README.md");
     std::stringstream readme;

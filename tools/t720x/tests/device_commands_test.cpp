@@ -226,5 +226,36 @@ TEST_F(DeviceCommands, MachinesThatCannotBeOpenedOrHaveNoBoard) {
     EXPECT_NE(named.err.find("00:03: "), std::string::npos) << named.err;
 }
 
+// promkit's table ends at 50 devices; a PC of today has more functions
+// than that, and t720x takes them all.
+TEST_F(DeviceCommands, MoreDevicesThanPromkitsTableAreListedAndWritten) {
+    Json devices = Json::array();
+    for (int i = 0; i < 70; ++i) {
+        devices.push_back({{"kind", "generic"}, {"bus", i / 32}, {"slot", i % 32}, {"vendor_id", "0x5A11"},
+                           {"device_id", i}});
+    }
+    for (int slot : {8, 9}) {
+        devices.push_back({{"kind", "t720x"}, {"bus", 2}, {"slot", slot},
+                           {"nvram", {{"part", "24C01"}, {"file", slot_file(slot)}}}});
+    }
+    std::ofstream(machine_path()) << Json{{"bios", {{"last_bus", 2}}}, {"devices", devices}}.dump();
+    const ToolRun list = device({"list", "--json"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    const Json found = Json::parse(list.out);
+    ASSERT_EQ(found.size(), 72u);
+    EXPECT_EQ(found[71]["device"], "02:09");
+
+    const std::string file = image_file("small.bin", 128);
+    const ToolRun written = device({"write", file, "--part", "24C01", "--all-boards"});
+    EXPECT_EQ(written.status, 0) << written.err;
+    for (int slot : {8, 9}) {
+        SCOPED_TRACE(slot);
+        EXPECT_NE(written.out.find("02:0" + std::to_string(slot) + "  24C01  verified"), std::string::npos)
+            << written.out;
+        EXPECT_EQ(nvram(slot), file_bytes(file));
+    }
+    EXPECT_EQ(device({"read", "--device", "02:09", "--json"}).status, 0);
+}
+
 }  // namespace
 }  // namespace t720x::testing
