@@ -34,6 +34,15 @@ inline Json t720x_board(const std::string& part, int slot = 5, const std::string
     return board;
 }
 
+// A T720x board with a blank 24C02, so that the chip takes its built-in
+// defaults; the simulator keeps the part in its own file for the slot, so
+// the boards of one machine never share one. `extra` as for t720x_board.
+inline Json blank_board(int slot, const Json& extra = Json::object()) {
+    Json board = {{"kind", "t720x"}, {"slot", slot}, {"nvram", {{"part", "24C02"}}}};
+    board.update(extra);
+    return board;
+}
+
 // A generic device; `extra` adds or replaces its keys ("function",
 // "prog_if", "bars", "header_type", "faults" ...).
 inline Json generic_device(int bus, int slot, unsigned vendor_id, unsigned device_id, unsigned base_class = 0x02,

@@ -10,6 +10,7 @@
 #include "builder/core/device/nvram_transfer.h"
 #include "builder/core/image/nvram_content.h"
 #include "machine/machine.h"
+#include "posix/hex_text.h"
 #include "tools/t720x/commands.h"
 #include "tools/t720x/image_fields.h"
 #include "tools/t720x/image_files.h"
@@ -20,15 +21,13 @@ namespace {
 
 using namespace builder::core;
 
-std::string formatted(const char* format, unsigned a, unsigned b) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
+using posix::hex_text;
 
-std::string place_text(const PciDevice& d) { return formatted("%02X:%02X", d.bus, d.device_function >> 3); }
+// "BB:DD", bus and device, as the commands take a place and show it.
+std::string place_text(unsigned bus, unsigned device) { return hex_text(bus, 2) + ":" + hex_text(device, 2); }
+std::string place_text(const PciDevice& d) { return place_text(d.bus, d.device_function >> 3); }
 
-std::string ids_text(unsigned vendor_id, unsigned device_id) { return formatted("%04X:%04X", vendor_id, device_id); }
+std::string ids_text(unsigned vendor_id, unsigned device_id) { return hex_text(vendor_id, 4) + ":" + hex_text(device_id, 4); }
 
 posix::Result<std::unique_ptr<machine::Machine>> open_chosen_machine(const std::string& choice) {
     return choice.empty() ? machine::open_machine() : machine::open_machine_from(choice);
@@ -63,7 +62,7 @@ bool is_board(const PciDevice& d, const ConfigImage* image) {
 }
 
 std::string boards_wanted(const ConfigImage* image) {
-    std::string ids = "the maker's vendor ID " + formatted("%04X", settings::maker_vendor_id, 0);
+    std::string ids = "the maker's vendor ID " + hex_text(settings::maker_vendor_id, 4);
     if (image != nullptr) ids += " or the image's IDs " + ids_text(image->vendor_id, image->device_id);
     return ids;
 }
@@ -79,7 +78,7 @@ posix::Result<std::vector<PciDevice>> choose_devices(const std::vector<PciDevice
             return d.bus == place->first && (d.device_function >> 3) == place->second;
         });
         if (at == found.end()) {
-            return posix::failure("no device at " + formatted("%02X:%02X", place->first, place->second) +
+            return posix::failure("no device at " + place_text(place->first, place->second) +
                                   " (t720x device list shows the devices)");
         }
         if (std::find(chosen.begin(), chosen.end(), *at) == chosen.end()) chosen.push_back(*at);

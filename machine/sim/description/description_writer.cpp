@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "machine/sim/description.h"
+#include "posix/hex_text.h"
 
 namespace machine::sim {
 
@@ -10,11 +11,8 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::string hex(std::uint64_t value, int digits) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-    return buf;
-}
+// A number as descriptions write it: "0x1A2B".
+std::string hex(std::uint64_t value, int digits) { return "0x" + posix::hex_text(value, digits); }
 
 std::string bcd_level(std::uint8_t major, std::uint8_t minor) {
     char buf[8];
