@@ -1,6 +1,5 @@
 #include "sim_fixture.h"
 
-#include <cstdio>
 #include <fstream>
 
 #include "diag/pcidiag.h"
