@@ -1,82 +1,99 @@
-// Reading and writing image files: our reader and writers on 1 MiB of
-// content (as Intel Hex: 32-byte records, an extended segment record every
-// 64 KiB; and as binary), and in the same run srec_cat and python3-intelhex
-// converting the very same files. Their figures are whole-process times less
-// what the same program takes to start and do nothing, so that only their
-// conversion is compared with ours. Rates are of the Intel Hex text for the
-// Intel Hex work and of the content for binary.
+// Reading and writing image files, two ways in one run:
 //
-//   build/rel/bin/image_files_bench
+// - in process, our reader and writers on 1 MiB of content (Intel Hex of
+//   32-byte records with an extended segment record every 64 KiB, and
+//   binary), from memory and through files, rates of the Intel Hex text;
+// - as a user runs them: `t720x image convert` beside objcopy, srec_cat and
+//   python3-intelhex converting the same files both ways, whole processes
+//   in paired rounds on tmpfs, medians and ratios beside the goals, and the
+//   CPU time of converting a 128-byte file beside /bin/true's.
+//
+//   build/release/bin/image_files_bench [--rounds=N] [benchmark options]
+//
+// A tree configured with -DT720X_HEX_VECTORS=OFF gives the figures of the
+// portable digit loops alone.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
+#include "bench/image_files/process_runs.h"
 #include "builder/core/files/image_file_reader.h"
 #include "builder/core/files/image_file_writer.h"
 #include "posix/file_descriptor.h"
 #include "posix/whole_io.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 namespace core = builder::core;
+using image_bench::Contender;
 
 constexpr std::size_t content_size = 1 << 20;
-// The default block of the program: every address segment records reach.
+constexpr std::size_t small_size = 128;
+// The block t720x reads into: every address segment records reach.
 constexpr std::size_t block_size = 0x110000;
-constexpr const char* python = "/usr/bin/python3";
 
+// The goals the figures are held against.
+constexpr double goal_decode_gbs = 4;
+constexpr double goal_encode_gbs = 3;
+constexpr double goal_over_objcopy = 2;
+constexpr double goal_over_srec_cat = 10;
+constexpr double goal_small_cpu_ms = 2;
+
+std::vector<std::uint8_t> pseudo_random(std::size_t size, std::uint32_t x) {
+    std::vector<std::uint8_t> bytes(size);
+    for (auto& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(x >> 16);
+    }
+    return bytes;
+}
+
+std::string hex_of(const std::vector<std::uint8_t>& content) {
+    std::string text;
+    core::ImageOutput out(text);
+    if (!core::write_hex_image(out, content) || !core::write_hex_end(out) || !out.finish()) std::abort();
+    return text;
+}
+
+void put(const fs::path& path, std::string_view bytes) {
+    auto fd = posix::open_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!fd || !posix::write_all(fd->get(), bytes)) std::abort();
+}
+
+std::string_view text_of(const std::vector<std::uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The files every figure uses, in a folder of their own on tmpfs where
+// there is one, so that a disk's speed is no part of them.
 struct Files {
     fs::path folder;
-    fs::path hex, binary, out_hex, out_binary, empty_binary;
-    std::vector<std::uint8_t> content;
-    std::string hex_text;
+    std::vector<std::uint8_t> content = pseudo_random(content_size, 12345);
+    std::vector<std::uint8_t> small = pseudo_random(small_size, 777);
+    std::string hex_text = hex_of(content);
 
     Files() {
-        char pattern[] = "/tmp/image-files-bench-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
+        std::string pattern = (fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") + std::string("/image-bench-XXXXXX");
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         folder = pattern;
-        hex = folder / "IN.HEX";
-        binary = folder / "IN.BIN";
-        out_hex = folder / "OUT.HEX";
-        out_binary = folder / "OUT.BIN";
-        empty_binary = folder / "EMPTY.BIN";
-        content.resize(content_size);
-        std::uint32_t x = 12345;
-        for (auto& b : content) {
-            x = x * 1103515245u + 12345u;
-            b = static_cast<std::uint8_t>(x >> 16);
-        }
-        core::ImageOutput out(hex_text);
-        if (!core::write_hex_image(out, content) || !core::write_hex_end(out) || !out.finish()) std::abort();
-        put(hex, hex_text);
-        put(binary, std::string(content.begin(), content.end()));
-        put(empty_binary, "");
+        put(path("IN.HEX"), hex_text);
+        put(path("IN.BIN"), text_of(content));
+        put(path("SMALL.BIN"), text_of(small));
     }
     ~Files() {
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
-
-    static void put(const fs::path& path, std::string_view bytes) {
-        auto fd = posix::open_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (!fd || !posix::write_all(fd->get(), bytes)) std::abort();
-    }
+    std::string path(const char* name) const { return (folder / name).string(); }
 };
 
 Files& files() {
@@ -84,19 +101,50 @@ Files& files() {
     return f;
 }
 
-void read_hex_file(benchmark::State& bench) {
+// --- in process ---
+
+void decode_hex_memory(benchmark::State& bench) {
     std::vector<std::uint8_t> block(block_size);
     for (auto _ : bench) {
-        const auto loaded = core::load_image_file(files().hex, block);
+        // As t720x reads: nothing to clear, since every load here stores
+        // the very same bytes and no others.
+        const auto loaded = core::load_image_bytes(files().hex_text, block, 0);
+        if (!loaded || loaded->length != content_size) bench.SkipWithError("the text did not read back");
+    }
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * files().hex_text.size()));
+}
+BENCHMARK(decode_hex_memory)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void decode_hex_file(benchmark::State& bench) {
+    std::vector<std::uint8_t> block(block_size);
+    const fs::path in = files().path("IN.HEX");
+    for (auto _ : bench) {
+        const auto loaded = core::load_image_file(in, block, 0);
         if (!loaded || loaded->length != content_size) bench.SkipWithError("the file did not read back");
     }
     bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * files().hex_text.size()));
 }
-BENCHMARK(read_hex_file)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(decode_hex_file)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void write_hex_file(benchmark::State& bench) {
+void encode_hex_memory(benchmark::State& bench) {
+    std::string text;
+    text.reserve(files().hex_text.size());
     for (auto _ : bench) {
-        auto fd = posix::open_file(files().out_hex, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        text.clear();
+        core::ImageOutput out(text);
+        if (!core::write_hex_image(out, files().content) || !core::write_hex_end(out) || !out.finish()) {
+            bench.SkipWithError("the write failed");
+        }
+        benchmark::DoNotOptimize(text.data());
+    }
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * files().hex_text.size()));
+}
+BENCHMARK(encode_hex_memory)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void encode_hex_file(benchmark::State& bench) {
+    const std::string out_path = files().path("OUT.HEX");
+    for (auto _ : bench) {
+        auto fd = posix::open_file(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         core::ImageOutput out(fd->get());
         if (!core::write_hex_image(out, files().content) || !core::write_hex_end(out) || !out.finish()) {
             bench.SkipWithError("the write failed");
@@ -104,150 +152,162 @@ void write_hex_file(benchmark::State& bench) {
     }
     bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * files().hex_text.size()));
 }
-BENCHMARK(write_hex_file)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(encode_hex_file)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void read_binary_file(benchmark::State& bench) {
     std::vector<std::uint8_t> block(block_size);
+    const fs::path in = files().path("IN.BIN");
     for (auto _ : bench) {
-        const auto loaded = core::load_image_file(files().binary, block);
+        const auto loaded = core::load_image_file(in, block);
         if (!loaded || loaded->length != content_size) bench.SkipWithError("the file did not read back");
     }
     bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * content_size));
 }
-BENCHMARK(read_binary_file)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(read_binary_file)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void write_binary_file(benchmark::State& bench) {
-    for (auto _ : bench) {
-        auto fd = posix::open_file(files().out_binary, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        core::ImageOutput out(fd->get());
-        if (!core::write_binary_image(out, files().content) || !out.finish()) bench.SkipWithError("the write failed");
-    }
-    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * content_size));
-}
-BENCHMARK(write_binary_file)->UseRealTime()->Unit(benchmark::kMillisecond);
+// --- whole processes ---
 
-// Another program, run to its end, in seconds; its output is thrown away.
-double run_seconds(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) std::abort();
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const auto end = Clock::now();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::chrono::duration<double>(end - start).count();
-}
-
-// The median of a few runs: what a program takes to start and end.
-double start_up_seconds(const std::vector<std::string>& argv) {
-    std::vector<double> runs;
-    for (int i = 0; i < 9; ++i) runs.push_back(run_seconds(argv));
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
-}
-
-std::vector<std::string> srec_cat(const fs::path& in, const char* in_format, const fs::path& out,
-                                  const char* out_format) {
-    return {"/usr/bin/srec_cat", in.string(), in_format, "-o", out.string(), out_format};
-}
-
-std::vector<std::string> python_script(const std::string& script, const fs::path& in, const fs::path& out) {
-    return {python, "-c", script, in.string(), out.string()};
-}
-
+const std::string python = "/usr/bin/python3";
 const std::string python_hex_to_binary =
     "import sys\nfrom intelhex import IntelHex\nIntelHex(sys.argv[1]).tobinfile(sys.argv[2])";
 const std::string python_binary_to_hex =
     "import sys\nfrom intelhex import IntelHex\nh = IntelHex()\nh.loadbin(sys.argv[1])\nh.write_hex_file(sys.argv[2])";
-const std::string python_start_up = "import sys\nfrom intelhex import IntelHex";
 
-// One conversion by another program, timed less its start-up.
-void other_program(benchmark::State& bench, const std::vector<std::string>& argv,
-                   const std::vector<std::string>& start_up, std::size_t bytes) {
-    const double idle = start_up_seconds(start_up);
-    for (auto _ : bench) {
-        const double seconds = run_seconds(argv);
-        if (seconds < 0) {
-            bench.SkipWithError("the program failed");
-            break;
+// How each program names the two formats, and what python3-intelhex runs.
+struct Format {
+    const char* file;  // the input, and the ending of each program's output
+    const char* objcopy;
+    const char* srec_cat;
+};
+constexpr Format hex_format = {"IN.HEX", "ihex", "-Intel"};
+constexpr Format binary_format = {"IN.BIN", "binary", "-Binary"};
+
+// The same conversion by every program. Each writes a file of its own, so
+// none of them replaces another's.
+std::vector<Contender> conversion(const Format& from, const Format& to, const std::string& python_script) {
+    const Files& f = files();
+    const std::string in = f.path(from.file);
+    // T720X_H.BIN from IN.HEX: t720x's backup of it, T720X_H.BAK, is not
+    // the other direction's.
+    const auto out = [&](const char* program) {
+        return f.path(program) + "_" + std::string(from.file).substr(3, 1) + std::string(to.file).substr(2);
+    };
+    return {
+        {"t720x", {T720X_PATH, "image", "convert", in, out("T720X")}},
+        {"objcopy", {"objcopy", "-I", from.objcopy, "-O", to.objcopy, in, out("OBJCOPY")}},
+        {"srec_cat", {"srec_cat", in, from.srec_cat, "-o", out("SREC"), to.srec_cat}},
+        {"python3-intelhex", {python, "-c", python_script, in, out("PYTHON")}, 5},
+    };
+}
+
+double ms(double seconds) { return seconds * 1000; }
+
+void print_goal(const std::string& name, double ratio) {
+    if (name == "objcopy") std::printf(" (goal >= %.0f: %s)", goal_over_objcopy, ratio >= goal_over_objcopy ? "met" : "NOT MET");
+    if (name == "srec_cat") std::printf(" (goal >= %.0f: %s)", goal_over_srec_cat, ratio >= goal_over_srec_cat ? "met" : "NOT MET");
+}
+
+// Wall time is what the user waits for; CPU time, beside it, is what a
+// busy machine's waiting for a processor does not blur.
+void print_conversion(const char* what, const std::vector<Contender>& contenders, int rounds) {
+    const auto medians = image_bench::paired_medians(contenders, rounds);
+    std::printf("  %s: median wall and CPU time, ms; how many times t720x is faster\n", what);
+    const auto& ours = medians[0];
+    for (std::size_t i = 0; i < contenders.size(); ++i) {
+        const auto& m = medians[i];
+        if (m.failed) {
+            std::printf("    %-17s failed or missing\n", contenders[i].name.c_str());
+            continue;
         }
-        bench.SetIterationTime(std::max(seconds - idle, 1e-6));
+        std::printf("    %-17s wall %8.2f  CPU %8.2f", contenders[i].name.c_str(), ms(m.median.wall_seconds),
+                    ms(m.median.cpu_seconds));
+        if (i > 0 && !ours.failed) {
+            const double ratio = m.median.wall_seconds / ours.median.wall_seconds;
+            std::printf("   x%.2f wall", ratio);
+            print_goal(contenders[i].name, ratio);
+            const double cpu_ratio = m.median.cpu_seconds / ours.median.cpu_seconds;
+            std::printf(", x%.2f CPU", cpu_ratio);
+            print_goal(contenders[i].name, cpu_ratio);
+        }
+        std::printf("   [%d runs]\n", m.runs);
     }
-    bench.counters["start_up_ms"] = idle * 1000;
-    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * bytes));
 }
 
-void srec_cat_read_hex(benchmark::State& bench) {
-    other_program(bench, srec_cat(files().hex, "-Intel", files().out_binary, "-Binary"),
-                  srec_cat(files().empty_binary, "-Binary", files().out_binary, "-Binary"), files().hex_text.size());
+void print_small_convert(int rounds) {
+    const Files& f = files();
+    const std::vector<Contender> contenders = {
+        {"t720x", {T720X_PATH, "image", "convert", f.path("SMALL.BIN"), f.path("SMALL.HEX")}},
+        {"/bin/true", {"/bin/true"}},
+    };
+    const auto medians = image_bench::paired_medians(contenders, rounds * 4);
+    if (medians[0].failed || medians[1].failed) {
+        std::printf("  128-byte convert: failed\n");
+        return;
+    }
+    const double cpu = ms(medians[0].median.cpu_seconds);
+    std::printf("  128-byte binary -> hex, median CPU (user + system): t720x %.2f ms (goal <= %.0f: %s), "
+                "/bin/true %.2f ms; wall %.2f / %.2f ms\n",
+                cpu, goal_small_cpu_ms, cpu <= goal_small_cpu_ms ? "met" : "NOT MET",
+                ms(medians[1].median.cpu_seconds), ms(medians[0].median.wall_seconds),
+                ms(medians[1].median.wall_seconds));
 }
-BENCHMARK(srec_cat_read_hex)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void srec_cat_write_hex(benchmark::State& bench) {
-    other_program(bench, srec_cat(files().binary, "-Binary", files().out_hex, "-Intel"),
-                  srec_cat(files().empty_binary, "-Binary", files().out_binary, "-Binary"), files().hex_text.size());
-}
-BENCHMARK(srec_cat_write_hex)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void python_intelhex_read_hex(benchmark::State& bench) {
-    other_program(bench, python_script(python_hex_to_binary, files().hex, files().out_binary),
-                  {python, "-c", python_start_up}, files().hex_text.size());
-}
-BENCHMARK(python_intelhex_read_hex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void python_intelhex_write_hex(benchmark::State& bench) {
-    other_program(bench, python_script(python_binary_to_hex, files().binary, files().out_hex),
-                  {python, "-c", python_start_up}, files().hex_text.size());
-}
-BENCHMARK(python_intelhex_write_hex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Prints the table as usual, then the rates side by side.
+// Prints the table as usual, then the figures beside their goals.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
-    SummaryReporter() : ConsoleReporter(::isatty(1) ? OO_ColorTabular : OO_Tabular) {}
+    explicit SummaryReporter(int rounds) : ConsoleReporter(::isatty(1) ? OO_ColorTabular : OO_Tabular), rounds_(rounds) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            // With repetitions, their median stands for them.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             const auto rate = run.counters.find("bytes_per_second");
-            if (rate != run.counters.end()) rates_[run.benchmark_name()] = rate->second.value / 1e6;
+            if (rate != run.counters.end()) rates_[run.run_name.function_name] = rate->second.value / 1e9;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        // By the start of the name: Google Benchmark adds what it ran with.
-        const auto rate = [&](const std::string& name) {
-            const auto it = rates_.lower_bound(name);
-            return it == rates_.end() || !it->first.starts_with(name) ? 0.0 : it->second;
+        const auto rate = [&](const char* name) {
+            const auto it = rates_.find(name);
+            return it == rates_.end() ? 0.0 : it->second;
         };
-        std::printf("\nIntel Hex, MB/s of text (1 MiB of content, %zu bytes of text):\n", files().hex_text.size());
-        for (const auto& [what, ours, srec, py] :
-              {std::tuple{"read ", "read_hex_file", "srec_cat_read_hex", "python_intelhex_read_hex"},
-              std::tuple{"write", "write_hex_file", "srec_cat_write_hex", "python_intelhex_write_hex"}}) {
-            const double a = rate(ours), b = rate(srec), c = rate(py);
-            std::printf("  %s  ours %8.1f   srec_cat %7.1f (x%.1f)   python3-intelhex %6.2f (x%.0f)\n", what, a, b,
-                        b > 0 ? a / b : 0.0, c, c > 0 ? a / c : 0.0);
-        }
+        std::printf("\nIn process, GB/s of Intel Hex text (1 MiB of content, %zu bytes of text):\n",
+                    files().hex_text.size());
+        const double decode = rate("decode_hex_memory"), encode = rate("encode_hex_memory");
+        std::printf("  decode %.2f (goal >= %.0f: %s), from a file %.2f\n", decode, goal_decode_gbs,
+                    decode >= goal_decode_gbs ? "met" : "NOT MET", rate("decode_hex_file"));
+        std::printf("  encode %.2f (goal >= %.0f: %s), to a file %.2f\n", encode, goal_encode_gbs,
+                    encode >= goal_encode_gbs ? "met" : "NOT MET", rate("encode_hex_file"));
+
+        std::printf("\nWhole processes in %s, %d paired rounds (python3-intelhex 5), 1 MiB of content:\n",
+                    files().folder.parent_path().c_str(), rounds_);
+        print_conversion("Intel Hex -> binary", conversion(hex_format, binary_format, python_hex_to_binary), rounds_);
+        print_conversion("binary -> Intel Hex", conversion(binary_format, hex_format, python_binary_to_hex), rounds_);
+        print_small_convert(rounds_);
     }
 
 private:
+    int rounds_;
     std::map<std::string, double> rates_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    int rounds = 21;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+            rounds = std::max(1, std::atoi(argv[i] + 9));
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    int rest_count = static_cast<int>(rest.size());
+    benchmark::Initialize(&rest_count, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(rest_count, rest.data())) return 1;
     files();
-    SummaryReporter reporter;
+    SummaryReporter reporter(rounds);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

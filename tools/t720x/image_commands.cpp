@@ -60,7 +60,7 @@ int image_set(const Streams& s, const std::filesystem::path& file, const std::ve
 int image_new(const Streams& s, const std::filesystem::path& file, const std::string& format) {
     const auto chosen = output_format(file, format);
     if (!chosen) return failed(s, chosen.error());
-    ImageFile image{*chosen, std::vector<std::uint8_t>(initial_valid_length, 0), initial_valid_length};
+    ImageFile image{*chosen, ContentBlock(initial_valid_length), initial_valid_length};
     put_image_into(image, default_image);
     const auto saved = save_image(file, *chosen, image.block, image.length, "default image written");
     if (!saved) return failed(s, saved.error());
@@ -92,7 +92,7 @@ int image_merge(const Streams& s, const std::filesystem::path& file,
     // What the file is, said as the other commands say it; the merge reads
     // the file itself, with the reader's messages.
     if (const auto target = check_image_path(file); !target) return failed(s, target.error());
-    std::vector<std::uint8_t> block(content_capacity, 0);
+    ContentBlock block(content_capacity);
     const auto merged = merge_image_file(file, block, image, [&](std::string_view note) {
         s.err << "t720x: " << file.string() << ": " << note << "\n";
     });

@@ -42,8 +42,12 @@ posix::Result<> check_image_path(const std::filesystem::path& path) {
 
 posix::Result<ImageFile> read_image_file(const std::filesystem::path& path) {
     if (auto checked = check_image_path(path); !checked) return posix::failure(checked.error());
-    ImageFile file{ImageFormat::binary, std::vector<std::uint8_t>(content_capacity, 0), 0};
-    const auto loaded = load_image_file(path, file.block);
+    // A fresh block is all zeros already: the reader clears none of it.
+    // The file's size tells it how much it will be asked to hold.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    ImageFile file{ImageFormat::binary, ContentBlock(content_capacity, ec ? 0 : static_cast<std::size_t>(size)), 0};
+    const auto loaded = load_image_file(path, file.block, 0);
     if (!loaded) return posix::failure(named(path, loaded.error()));
     file.format = loaded->format;
     file.length = loaded->length;
@@ -84,7 +88,7 @@ posix::Result<posix::FileLock> lock_image_path(const std::filesystem::path& path
 }
 
 posix::Result<std::string> save_image(const std::filesystem::path& path, ImageFormat format,
-                                      const std::vector<std::uint8_t>& block, std::uint32_t length,
+                                      std::span<const std::uint8_t> block, std::uint32_t length,
                                       const std::string& what, const posix::FileLock* held) {
     const std::span content(block.data(), length);
     const auto saved = held ? save_image_file(*held, format, content) : save_image_file(path, format, content);

@@ -4,9 +4,10 @@
 // is written in.
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
-#include <vector>
 
+#include "builder/core/files/content_block.h"
 #include "builder/core/files/image_file_reader.h"
 #include "builder/core/image/config_image.h"
 #include "posix/file_lock.h"
@@ -25,7 +26,7 @@ inline constexpr std::uint32_t image_end =
 
 struct ImageFile {
     builder::core::ImageFormat format;
-    std::vector<std::uint8_t> block;  // content_capacity bytes
+    builder::core::ContentBlock block;  // content_capacity bytes
     std::uint32_t length = 0;
 
     builder::core::ConfigImage image() const;
@@ -66,7 +67,7 @@ posix::Result<posix::FileLock> lock_image_path(const std::filesystem::path& path
 // N bytes)", with the backup named when there was an old file. `held` is
 // the lock the caller took before reading what it saves, if it did.
 posix::Result<std::string> save_image(const std::filesystem::path& path, builder::core::ImageFormat format,
-                                      const std::vector<std::uint8_t>& block, std::uint32_t length,
+                                      std::span<const std::uint8_t> block, std::uint32_t length,
                                       const std::string& what, const posix::FileLock* held = nullptr);
 
 }  // namespace t720x

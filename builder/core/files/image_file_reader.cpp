@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
+#include <memory>
 
+#include "builder/core/files/hex_pairs.h"
 #include "posix/file_descriptor.h"
 #include "posix/whole_io.h"
 
@@ -52,11 +53,16 @@ constexpr std::uint32_t record_linear = 0x04;
 
 // Enough text per read for the system call to cost nothing beside the parse.
 constexpr std::size_t read_piece = 64 * 1024;
+// The first read only tells the format, and a binary file is read again
+// from its start into the block: a page is enough for it.
+constexpr std::size_t first_piece = 4096;
 
 posix::Failure cannot_open() { return posix::failure(std::string(message_cannot_open_image)); }
 posix::Failure too_large() { return posix::failure(std::string(message_image_too_large)); }
 
-void clear(std::span<std::uint8_t> block) { std::fill(block.begin(), block.end(), std::uint8_t{0}); }
+void clear(std::span<std::uint8_t> block, std::size_t dirty_end) {
+    std::fill_n(block.begin(), std::min(dirty_end, block.size()), std::uint8_t{0});
+}
 
 }  // namespace
 
@@ -98,33 +104,58 @@ bool IntelHexReader::take_record(std::string_view record) {
     return true;
 }
 
+std::size_t IntelHexReader::take_data_record_at(const char* word, std::size_t room) {
+    // Header and data as pairs of real digits, all inside the text: then
+    // the bytes are those the digit rule gives, taken a pair at a time.
+    if (room < 9) return 0;
+    std::uint8_t header[4];
+    if (!decode_hex_pairs(word + 1, 4, header) || header[3] != record_data) return 0;
+    const std::uint32_t count = header[0];
+    const std::size_t used = 9 + 2 * std::size_t{count};
+    if (room < used) return 0;
+    const std::uint64_t start = std::uint64_t{base_} + (std::uint32_t{header[1]} << 8 | header[2]);
+    // At or past the end of the block the careful way says how far it got.
+    if (start >= block_.size() || start + count > block_.size()) return 0;
+    if (!decode_hex_pairs(word + 9, count, block_.data() + start)) return 0;
+    if (count > 0) length_ = std::max(length_, static_cast<std::uint32_t>(start + count));
+    return used;
+}
+
 bool IntelHexReader::feed(std::string_view text) {
     if (failed_) return false;
+    const char* const p = text.data();
     const std::size_t n = text.size();
     std::size_t i = 0;
     if (in_record_) {
-        while (i < n && !is_white(text[i])) ++i;
+        while (i < n && !is_white(p[i])) ++i;
         const std::size_t take = std::min(i, hex_record_limit - carried_size_);
-        std::memcpy(carried_ + carried_size_, text.data(), take);
+        std::memcpy(carried_ + carried_size_, p, take);
         carried_size_ += take;
         if (i == n) return true;
         in_record_ = false;
         if (!take_record(std::string_view(carried_, carried_size_))) return false;
     }
     while (i < n) {
-        while (i < n && is_white(text[i])) ++i;
+        while (i < n && is_white(p[i])) ++i;
         if (i == n) break;
         const std::size_t start = i;
-        while (i < n && !is_white(text[i])) ++i;
+        // Nearly every record is a data record of digits: stored at once,
+        // and only the checksum is left to step over. A data record that
+        // a wrongly read pair would change goes the careful way instead,
+        // which stores the very same bytes over whatever this one left.
+        const std::size_t taken = take_data_record_at(p + start, n - start);
+        i = start + taken;
+        while (i < n && !is_white(p[i])) ++i;
         const std::size_t size = std::min(i - start, hex_record_limit);
         if (i == n) {
-            // The record may go on in the next piece.
-            std::memcpy(carried_, text.data() + start, size);
+            // The record may go on in the next piece; taking it again when
+            // it ends stores nothing new.
+            std::memcpy(carried_, p + start, size);
             carried_size_ = size;
             in_record_ = true;
             return true;
         }
-        if (!take_record(text.substr(start, size))) return false;
+        if (taken == 0 && !take_record(text.substr(start, size))) return false;
     }
     return true;
 }
@@ -138,8 +169,9 @@ bool IntelHexReader::finish() {
     return true;
 }
 
-posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std::uint8_t> block) {
-    clear(block);
+posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std::uint8_t> block,
+                                            std::size_t dirty_end) {
+    clear(block, dirty_end);
     const std::size_t first = first_non_white(file);
     if (first < file.size() && file[first] == ':') {
         IntelHexReader reader(block);
@@ -152,8 +184,9 @@ posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std
     return LoadedImage{ImageFormat::binary, static_cast<std::uint32_t>(file.size())};
 }
 
-posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block) {
-    clear(block);
+posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block,
+                                           std::size_t dirty_end) {
+    clear(block, dirty_end);
     // O_NONBLOCK: a FIFO offered as an image must not hang the program.
     auto opened = posix::open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!opened) return cannot_open();
@@ -161,14 +194,16 @@ posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, st
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return cannot_open();
 
-    std::vector<char> buffer(read_piece);
+    // Not cleared: only what a read put there is looked at.
+    const std::unique_ptr<char[]> buffer(new char[read_piece]);
     IntelHexReader reader(block);
     bool decided = false;
     bool intel_hex = false;
     for (;;) {
-        const auto got = posix::read_all(fd, buffer.data(), buffer.size());
+        const std::size_t want = decided ? read_piece : first_piece;
+        const auto got = posix::read_all(fd, buffer.get(), want);
         if (!got) return cannot_open();
-        const std::string_view piece(buffer.data(), *got);
+        const std::string_view piece(buffer.get(), *got);
         if (!decided) {
             const std::size_t first = first_non_white(piece);
             if (first < piece.size()) {
@@ -178,7 +213,7 @@ posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, st
             }
         }
         if (intel_hex && !reader.feed(piece)) return too_large();
-        if (*got < buffer.size()) break;  // the end of the file
+        if (*got < want) break;  // the end of the file
     }
     if (intel_hex) {
         if (!reader.finish()) return too_large();

@@ -26,10 +26,12 @@ struct LoadedImage {
 inline constexpr std::string_view message_cannot_open_image = "Unable to open selected file";
 inline constexpr std::string_view message_image_too_large = "Insufficient memory to load file!!!";
 
-// An Intel Hex record is one white-space-delimited word of at most this
-// many characters; the rest of a longer word is passed over, so that it
-// never turns into a record of its own.
-inline constexpr std::size_t hex_record_limit = 199;
+// An Intel Hex record is one white-space-delimited word. The longest one a
+// file can hold is ":", count, address, type, 255 data bytes and the
+// checksum: 521 characters, all of which are read. A longer word is cut
+// there and the rest passed over, so that it never turns into a record of
+// its own and no line, however long, needs more room than this.
+inline constexpr std::size_t hex_record_limit = 1 + 2 + 4 + 2 + 2 * 255 + 2;
 
 // The value of `digits` characters of a record from `position`, digit by
 // digit as value * 16 + d, where d is c - '0' up to '9' and c - 55 beyond
@@ -55,6 +57,10 @@ public:
 
 private:
     bool take_record(std::string_view record);
+    // A data record of digits only, stored as take_record would store it:
+    // the characters its header and data take, or 0 when it is not such a
+    // record wholly inside the `room` characters from `word`.
+    std::size_t take_data_record_at(const char* word, std::size_t room);
 
     std::span<std::uint8_t> block_;
     // Extended address base, from type 02 (segment) or 04 (linear) records.
@@ -72,10 +78,21 @@ private:
 // filled. Fails with message_image_too_large when a record starts or a data
 // byte falls at or past the block's end, or when a binary image holds the
 // block's size or more (the block then holds what was stored until then).
-posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std::uint8_t> block);
+// `dirty_end` says how far the block may hold bytes of earlier content:
+// the clearing stops there, so a block known to be zero (a fresh
+// ContentBlock: 0) is not written twice nor beyond what the file fills.
+posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std::uint8_t> block,
+                                            std::size_t dirty_end);
+inline posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std::uint8_t> block) {
+    return load_image_bytes(file, block, block.size());
+}
 
 // The same from a file: message_cannot_open_image when it cannot be opened,
 // is not a regular file, or cannot be read. The file is closed on every path.
-posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block);
+posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block,
+                                           std::size_t dirty_end);
+inline posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block) {
+    return load_image_file(path, block, block.size());
+}
 
 }  // namespace builder::core

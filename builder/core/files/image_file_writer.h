@@ -4,6 +4,7 @@
 // They write into an ImageOutput and neither open nor close the file.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,12 +29,24 @@ public:
     // Hands on what is still held; the output is complete only after it.
     posix::Result<> finish();
 
+    // Up to record_room bytes written in place, for the writers' records:
+    // room() gives where they go (nothing once a write has failed), and
+    // commit() takes the `size` bytes put there as written, false when
+    // handing them on failed. status() is the failure so far, if any.
+    static constexpr std::size_t record_room = 1024;
+    char* room();
+    bool commit(std::size_t size);
+    posix::Result<> status() const;
+
 private:
     posix::Result<> hand_on();
 
     int fd_ = -1;
     std::string* sink_ = nullptr;
-    std::string held_;
+    // hand_on_size bytes and room for one more piece, used_ of them held;
+    // not cleared, since only what was put there is handed on.
+    std::unique_ptr<char[]> held_;
+    std::size_t used_ = 0;
     std::string error_;
 };
 

@@ -3,7 +3,9 @@
 // default options (which give type 04 records past 64 KiB).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <string>
 
 #include "builder/core/files/image_file_reader.h"
@@ -86,6 +88,39 @@ TEST_F(ImageFileInterop, WeReadWhatTheyWrite) {
             EXPECT_EQ(loaded->format, ImageFormat::intel_hex);
             EXPECT_EQ(loaded->length, length);
             EXPECT_TRUE(std::equal(content.begin(), content.end(), block.begin()));
+        }
+    }
+}
+
+// Records longer than ours, as both tools write them when asked: every
+// data byte of each record must land, not only the first few dozen.
+TEST_F(ImageFileInterop, WeReadTheirLongRecordsByteForByte) {
+    const Bytes content = pattern(70000, 96);
+    const fs::path binary = folder.path() / "IN.BIN";
+    write_file(binary, content);
+    for (const char* record_bytes : {"96", "128", "255"}) {
+        const std::string size = record_bytes;
+        const std::pair<const char*, std::string> writers[] = {
+            {"srec_cat", "srec_cat '%1' -Binary -o '%2' -Intel -obs=" + size},
+            {"python3-intelhex",
+             "/usr/bin/python3 -c 'import sys; from intelhex import IntelHex; h = IntelHex(); h.loadbin(sys.argv[1]); "
+             "h.write_hex_file(sys.argv[2], byte_count=" + size + ")' '%1' '%2'"},
+        };
+        for (const auto& [name, command] : writers) {
+            SCOPED_TRACE(std::string(name) + ", records of " + size + " bytes");
+            const fs::path theirs = folder.path() / "THEIRS.HEX";
+            run(command, binary, theirs);
+            // The file really holds records of that size.
+            const std::string first_record = ":" + std::string(size == "96" ? "60" : size == "128" ? "80" : "FF");
+            ASSERT_NE(read_file(theirs).find(first_record), std::string::npos);
+            Bytes block(0x110000, 0xEE);
+            const auto loaded = load_image_file(theirs, block);
+            ASSERT_TRUE(loaded) << loaded.error();
+            EXPECT_EQ(loaded->format, ImageFormat::intel_hex);
+            EXPECT_EQ(loaded->length, content.size());
+            const auto wrong = std::mismatch(content.begin(), content.end(), block.begin());
+            EXPECT_EQ(wrong.first, content.end()) << "first wrong byte at " << (wrong.first - content.begin());
+            EXPECT_TRUE(std::all_of(block.begin() + 70000, block.end(), [](std::uint8_t b) { return b == 0; }));
         }
     }
 }

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
+#include "builder/core/files/content_block.h"
+#include "builder/core/files/hex_pairs.h"
 #include "builder/core/tests/image_test_files.h"
 #include "testing/temp_folder.h"
 
@@ -32,9 +35,12 @@ void expect_block(const Bytes& block, const std::map<std::uint32_t, std::uint8_t
 }
 
 TEST(ImageFileReader, RecognisesTheFormatAndReadsEachKindOfRecord) {
-    const std::string long_record = ":FF000000" + std::string(190, '1') + ":0102000022";
-    std::map<std::uint32_t, std::uint8_t> long_bytes;
-    for (std::uint32_t k = 0; k < 95; ++k) long_bytes[k] = 0x11;
+    // 255 data bytes each 0x11 but the last, 0x2F; then, in the same word,
+    // text that would be a record of its own if it were not cut off.
+    const std::string full_record = ":FF000000" + std::string(508, '1') + "2F" + "CC";
+    std::map<std::uint32_t, std::uint8_t> full_bytes;
+    for (std::uint32_t k = 0; k < 254; ++k) full_bytes[k] = 0x11;
+    full_bytes[254] = 0x2F;
     const struct {
         const char* what;
         std::string file;
@@ -69,9 +75,10 @@ TEST(ImageFileReader, RecognisesTheFormatAndReadsEachKindOfRecord) {
         {"a record shorter than its count: missing digits are zeros", ":04000000AABBC",
          {ImageFormat::intel_hex, 4, {{0, 0xAA}, {1, 0xBB}, {2, 0xC0}}}},
         {"a record shorter than its fixed fields", ":02", {ImageFormat::intel_hex, 2, {}}},
-        // The first 199 characters hold 95 data bytes; the rest of the word,
+        {"a record of 255 data bytes", full_record + "\r\n", {ImageFormat::intel_hex, 255, full_bytes}},
+        // Past the longest record there can be, the rest of the word,
         // record-like as it looks, is not a record.
-        {"a word over 199 characters", long_record, {ImageFormat::intel_hex, 255, long_bytes}},
+        {"a word longer than any record", full_record + ":0102000022", {ImageFormat::intel_hex, 255, full_bytes}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,11 +129,12 @@ TEST(ImageFileReader, HexFieldTakesDigitsAtTheirPositions) {
 TEST(ImageFileReader, RecordsSplitBetweenPiecesReadAsInOnePiece) {
     const std::string text =
         "  :0400400001020304b2\r\n:020000021000EC\r\n:10001000" + std::string(32, 'c') + "00\r\n:" +
-        std::string(250, '7') + "\r\n:00000001FF";
+        std::string(250, '7') + "\r\n:FF100000" + std::string(512, 'd') + "\r\n:" + std::string(600, '5') +
+        "\r\n:00000001FF";
     Bytes whole(block_size);
     const auto loaded = load_image_bytes(text, whole);
     ASSERT_TRUE(loaded);
-    for (const std::size_t piece : {1u, 2u, 7u, 198u, 199u, 200u}) {
+    for (const std::size_t piece : {1u, 2u, 7u, 199u, 520u, 521u, 522u}) {
         SCOPED_TRACE(piece);
         Bytes block(block_size);
         IntelHexReader reader(block);
@@ -134,6 +142,72 @@ TEST(ImageFileReader, RecordsSplitBetweenPiecesReadAsInOnePiece) {
         ASSERT_TRUE(reader.finish());
         EXPECT_EQ(reader.length(), loaded->length);
         EXPECT_EQ(block, whole);
+    }
+}
+
+// Data records of digits are stored a pair at a time; anything else in
+// them is left to the character rule. Both must store the same: one piece
+// holds each record whole (the quick way where it can be taken), pieces of
+// one character never do (always the careful way).
+TEST(ImageFileReader, QuickAndCarefulReadingStoreTheSame) {
+    const std::string record = ":20004000" + std::string("0123456789abcdefABCDEF0f1e2d3c4b5a69788796a5b4c3d2e1f0ff00") +
+                               "1234567890" + "5c";
+    const std::string tail = "\r\n:0200100077aa\r\n";
+    std::vector<std::string> files = {record + tail, record, record.substr(0, 40), ":" + record.substr(2) + tail,
+                                      record + "junk" + tail};
+    // Each character in turn something else: no digit, a blank that ends
+    // the word early, a digit that changes a field.
+    for (std::size_t at = 1; at < record.size(); ++at) {
+        for (const char other : {'G', ' ', '/', 'x', '9', '\xB0'}) {
+            std::string changed = record;
+            changed[at] = other;
+            files.push_back(changed + tail);
+        }
+    }
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        for (const std::size_t size : {std::size_t{0x30000}, std::size_t{0x50}, std::size_t{0x41}}) {
+            Bytes quick(size, 0xEE), careful(size, 0xEE);
+            const auto whole = load_image_bytes(file, quick);
+            IntelHexReader reader(careful);
+            std::fill(careful.begin(), careful.end(), std::uint8_t{0});
+            bool read = true;
+            for (std::size_t i = 0; read && i < file.size(); ++i) read = reader.feed(std::string_view(file).substr(i, 1));
+            read = read && reader.finish();
+            ASSERT_EQ(whole.ok(), read);
+            if (read) {
+                EXPECT_EQ(whole->length, reader.length());
+            }
+            EXPECT_EQ(quick, careful);
+        }
+    }
+}
+
+// Every two characters, in every place of the vector registers' sixteen,
+// decode as the table says, and the portable way agrees.
+TEST(ImageFileReader, HexPairsDecodeAlikeEveryWay) {
+    const auto digit = [](int c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    const std::string filler = "0123456789abcdef0123456789ABCDEF0123456789abcdef";
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            const std::size_t lane = static_cast<std::size_t>(first + second) % 16;
+            const std::size_t pairs = 16 + static_cast<std::size_t>(first % 3);
+            std::string text = filler.substr(0, 2 * pairs);
+            text[2 * lane] = static_cast<char>(first);
+            text[2 * lane + 1] = static_cast<char>(second);
+            const bool good = digit(first) >= 0 && digit(second) >= 0;
+            std::uint8_t portable[24] = {}, best[24] = {};
+            ASSERT_EQ(decode_hex_pairs_portable(text.data(), pairs, portable), good) << first << " " << second;
+            ASSERT_EQ(decode_hex_pairs(text.data(), pairs, best), good) << first << " " << second;
+            if (!good) continue;
+            ASSERT_EQ(portable[lane], digit(first) * 16 + digit(second));
+            ASSERT_TRUE(std::equal(portable, portable + pairs, best)) << first << " " << second;
+        }
     }
 }
 
@@ -166,6 +240,50 @@ TEST(ImageFileReader, FilesReadAsTheirBytes) {
     }
     Bytes block(block_size);
     EXPECT_EQ(load_image_file(folder.path() / "A.HEX", block)->length, 0x20000u);
+}
+
+// A fresh block is zeros without being cleared, in small pages or large,
+// and holds what is put anywhere in it through a move.
+TEST(ImageFileReader, ContentBlocksStartAsZeros) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{128}, std::size_t{0x110000}}) {
+        for (const std::size_t fill : {std::size_t{0}, std::size_t{1} << 20}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes, " + std::to_string(fill) + " expected");
+            ContentBlock block(size, fill);
+            ASSERT_EQ(block.size(), size);
+            EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0; }));
+            for (std::size_t i = 0; i < size; ++i) block[i] = static_cast<std::uint8_t>(i * 7 + 1);
+            ContentBlock moved(std::move(block));
+            ContentBlock assigned(1);
+            assigned = std::move(moved);
+            ASSERT_EQ(assigned.size(), size);
+            for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(assigned[i], static_cast<std::uint8_t>(i * 7 + 1));
+        }
+    }
+}
+
+// A load clears the block only as far as earlier content may reach: a
+// fresh block not at all, a used one as far as its last load went.
+TEST(ImageFileReader, ALoadClearsOnlyWhatEarlierContentUsed) {
+    test_support::TempFolder folder;
+    const Bytes big = pattern(0x9000, 3);
+    write_file(folder.path() / "BIG.HEX", hex_of(big));
+    write_file(folder.path() / "BIG.BIN", big);
+    write_file(folder.path() / "SMALL.HEX", ":0400400001020304b2\r\n:00000001FF\r\n");
+    write_file(folder.path() / "SMALL.BIN", std::string(10, '\x42'));
+    for (const char* small : {"SMALL.HEX", "SMALL.BIN"}) {
+        for (const char* first : {"BIG.HEX", "BIG.BIN"}) {
+            SCOPED_TRACE(std::string(first) + " then " + small);
+            Bytes expected(0x20000, 0xEE);
+            ASSERT_TRUE(load_image_file(folder.path() / small, expected));
+
+            ContentBlock block(0x20000);
+            const auto loaded = load_image_file(folder.path() / first, block, 0);
+            ASSERT_TRUE(loaded);
+            ASSERT_TRUE(std::equal(big.begin(), big.end(), block.begin()));
+            ASSERT_TRUE(load_image_file(folder.path() / small, block, loaded->length));
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), block.begin(), block.end()));
+        }
+    }
 }
 
 TEST(ImageFileReader, WhatCannotBeOpenedSaysSo) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
+#include "builder/core/files/hex_pairs.h"
 #include "builder/core/files/image_file_reader.h"
 #include "builder/core/tests/image_test_files.h"
 #include "posix/seam.h"
@@ -44,6 +46,52 @@ TEST(ImageFileWriter, WritesRecordsExactly) {
               ":0100200000df\r\n"
               ":00000001FF\r\n");
     EXPECT_EQ(hex_of({}), ":00000001FF\r\n");
+
+    // Every byte value, against the digits printf gives it.
+    Bytes all(256);
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i);
+    const std::vector<std::string> lines = lines_of(hex_of(all));
+    ASSERT_EQ(lines.size(), 9u);
+    for (std::size_t r = 0; r < 8; ++r) {
+        char head[16];
+        std::snprintf(head, sizeof head, ":20%4.4zx00", r * 32);
+        std::string expected = head;
+        unsigned sum = 0x20 + static_cast<unsigned>(r * 32 >> 8) + static_cast<unsigned>(r * 32 & 0xFF);
+        for (std::size_t k = 0; k < 32; ++k) {
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%2.2x", all[r * 32 + k]);
+            expected += digits;
+            sum += all[r * 32 + k];
+        }
+        char check[3];
+        std::snprintf(check, sizeof check, "%2.2x", (0x100 - (sum & 0xFF)) & 0xFF);
+        EXPECT_EQ(lines[r], expected + check);
+    }
+}
+
+// Every byte value in every place of the vector registers' sixteen, and
+// every length a record can have, come out as printf's digits both ways,
+// with the same sum.
+TEST(ImageFileWriter, HexPairsEncodeAlikeEveryWay) {
+    for (std::size_t size = 0; size <= 40; ++size) {
+        for (int value = 0; value < 256; ++value) {
+            Bytes data = pattern(size, static_cast<std::uint32_t>(size));
+            if (size > 0) data[static_cast<std::size_t>(value) % size] = static_cast<std::uint8_t>(value);
+            std::string expected;
+            std::uint32_t sum = 0;
+            for (const std::uint8_t b : data) {
+                char digits[3];
+                std::snprintf(digits, sizeof digits, "%2.2x", b);
+                expected += digits;
+                sum += b;
+            }
+            std::string portable(2 * size, '?'), best(2 * size, '?');
+            ASSERT_EQ(encode_hex_pairs_portable(data.data(), size, portable.data()), sum);
+            ASSERT_EQ(encode_hex_pairs(data.data(), size, best.data()), sum);
+            ASSERT_EQ(portable, expected);
+            ASSERT_EQ(best, expected);
+        }
+    }
 }
 
 TEST(ImageFileWriter, SegmentRecordsOnlyWhereTheOutputCrosses64KiB) {
@@ -108,6 +156,14 @@ TEST(ImageFileWriter, AFailedWriteFailsEveryLaterOne) {
     const auto finished = out.finish();
     ASSERT_FALSE(finished);
     EXPECT_NE(finished.error().find("No space left"), std::string::npos) << finished.error();
+
+    // A large binary write goes on at once, and fails at once.
+    ImageOutput binary(-1);
+    const auto written = write_binary_image(binary, pattern(100000));
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().find("No space left"), std::string::npos) << written.error();
+    EXPECT_FALSE(write_hex_end(binary));
+    EXPECT_FALSE(binary.finish());
 }
 
 }  // namespace
