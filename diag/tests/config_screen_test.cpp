@@ -44,7 +44,8 @@ TEST_F(ConfigScreen, ShowsTheTwentyOneRegistersEachInItsWidth) {
         {5, 30, "BADR2    : ", hex_text(chip_config(0x18), 8)}, {6, 30, "BADR3    : ", hex_text(chip_config(0x1C), 8)},
         {7, 30, "BADR4    : ", hex_text(chip_config(0x20), 8)}, {8, 30, "BADR5    : ", hex_text(chip_config(0x24), 8)},
         {9, 30, "EXROM    : ", hex_text(chip_config(0x30), 8)}, {10, 30, "INTLN    : ", hex_text(last & 0xFF, 2)},
-        {11, 30, "INTPIN   : ", hex_text((last >> 8) & 0xFF, 2)}, {12, 30, "MINGNT   : ", hex_text((last >> 16) & 0xFF, 2)},
+        {11, 30, "INTPIN   : ", hex_text((last >> 8) & 0xFF, 2)},
+        {12, 30, "MINGNT   : ", hex_text((last >> 16) & 0xFF, 2)},
         {13, 30, "MAXLAT   : ", hex_text(last >> 24, 2)},
     };
     EXPECT_EQ(fields[0].value, "4B4C");

@@ -138,7 +138,8 @@ TEST_F(DeviceListing, BaseAddressShowsItsValueSpaceTypeAndSizing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bar.dump());
         machine.reset();
-        open_machine(machine_with({generic_device(0, 2, 0x5A11, 0x0003, 0x03, 0x00, {{"bars", json::array({c.bar})}})}));
+        open_machine(
+            machine_with({generic_device(0, 2, 0x5A11, 0x0003, 0x03, 0x00, {{"bars", json::array({c.bar})}})}));
         const std::uint32_t value = config_dword(0, devfn_of(2), 0x10);
         fresh_state();
         ASSERT_EQ(run_program(list_pci_devices), -1);

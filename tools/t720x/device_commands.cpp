@@ -27,7 +27,9 @@ using posix::hex_text;
 std::string place_text(unsigned bus, unsigned device) { return hex_text(bus, 2) + ":" + hex_text(device, 2); }
 std::string place_text(const PciDevice& d) { return place_text(d.bus, d.device_function >> 3); }
 
-std::string ids_text(unsigned vendor_id, unsigned device_id) { return hex_text(vendor_id, 4) + ":" + hex_text(device_id, 4); }
+std::string ids_text(unsigned vendor_id, unsigned device_id) {
+    return hex_text(vendor_id, 4) + ":" + hex_text(device_id, 4);
+}
 
 posix::Result<std::unique_ptr<machine::Machine>> open_chosen_machine(const std::string& choice) {
     return choice.empty() ? machine::open_machine() : machine::open_machine_from(choice);

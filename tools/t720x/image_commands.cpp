@@ -33,7 +33,9 @@ int image_show(const Streams& s, const std::filesystem::path& file, bool json) {
     const Json source = {{"file", file.string()}, {"format", format_key(read->format)}, {"length", read->length}};
     std::string heading = file.string() + ": " + format_name(read->format) + ", " + std::to_string(read->length) +
                           " bytes";
-    if (read->length < image_end) heading += " (the image at 40h-7Fh lies partly or wholly beyond them: zeros)";
+    if (read->length < config_image_nvram_end) {
+        heading += " (the image at 40h-7Fh lies partly or wholly beyond them: zeros)";
+    }
     show_image(s.out, read->image(), source, heading, json);
     return exit_done;
 }
@@ -50,7 +52,7 @@ int image_set(const Streams& s, const std::filesystem::path& file, const std::ve
     put_image_into(*read, *changed);
     // A file too short to hold the image grows to hold it, or the change
     // would not reach the file.
-    const std::uint32_t length = std::max(read->length, image_end);
+    const std::uint32_t length = std::max(read->length, config_image_nvram_end);
     const auto saved = save_image(file, read->format, read->block, length, "image set", &*lock);
     if (!saved) return failed(s, saved.error());
     s.out << *saved << "\n";

@@ -28,7 +28,7 @@ std::string named(const std::filesystem::path& path, const std::string& message)
 
 ConfigImage ImageFile::image() const {
     ImageBytes bytes{};
-    std::copy(block.begin() + config_image_nvram_offset, block.begin() + image_end, bytes.begin());
+    std::copy(block.begin() + config_image_nvram_offset, block.begin() + config_image_nvram_end, bytes.begin());
     return image_from_bytes(bytes);
 }
 
@@ -56,7 +56,7 @@ posix::Result<ImageFile> read_image_file(const std::filesystem::path& path) {
 
 posix::Result<ImageFile> read_image_file_with_image(const std::filesystem::path& path) {
     auto file = read_image_file(path);
-    if (file && file->length < image_end) {
+    if (file && file->length < config_image_nvram_end) {
         return posix::failure(named(path, "holds " + std::to_string(file->length) +
                                               " bytes, so no configuration image at 40h-7Fh"));
     }

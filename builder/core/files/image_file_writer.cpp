@@ -4,10 +4,14 @@
 #include <cstring>
 
 #include "builder/core/files/hex_pairs.h"
-
+#include "builder/core/image/nvram_content.h"
 #include "posix/whole_io.h"
 
 namespace builder::core {
+
+// Whatever Intel Hex content is written, promkit on the default PC and
+// t720x read it back whole.
+static_assert(default_content_capacity >= hex_content_limit);
 
 namespace {
 

@@ -31,7 +31,9 @@ void write_text(const fs::path& path, const std::string& text) {
 }
 
 // As the kernel writes its numbers: "0x8086".
-std::string hex(std::uint64_t value, int digits) { return "0x" + posix::hex_text(value, digits, posix::HexCase::lower); }
+std::string hex(std::uint64_t value, int digits) {
+    return "0x" + posix::hex_text(value, digits, posix::HexCase::lower);
+}
 
 std::uint32_t bytes_at(const ConfigBytes& c, unsigned reg, unsigned width) {
     std::uint32_t v = 0;
