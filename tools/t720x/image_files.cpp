@@ -7,6 +7,7 @@
 
 #include "builder/core/files/image_file_save.h"
 #include "builder/core/image/nvram_content.h"
+#include "posix/file_descriptor.h"
 #include "posix/replace_file.h"
 
 namespace t720x {
@@ -35,8 +36,7 @@ ConfigImage ImageFile::image() const {
 posix::Result<> check_image_path(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return posix::failure(posix::system_message(path, errno));
-    if (S_ISDIR(st.st_mode)) return posix::failure(named(path, "is a directory, not an image file"));
-    if (!S_ISREG(st.st_mode)) return posix::failure(named(path, "is not a regular file"));
+    if (!S_ISREG(st.st_mode)) return posix::failure(posix::not_a_regular_file_message(path, st.st_mode, "an image file"));
     return posix::success();
 }
 
