@@ -37,20 +37,33 @@ public:
     // up, the next key wait must show `text`; then `keys` answer that wait
     // and the ones after it.
     StepDisplay& at(std::string text, const std::vector<std::uint16_t>& keys) {
-        steps_.push_back({std::move(text), keys, no_wait});
+        steps_.push_back({std::move(text), keys, 0, 0, no_wait});
+        return *this;
+    }
+    // Answers `key` at every key wait until one shows `text`, which the next
+    // step then answers; a screen that has not come after `most` keys is a
+    // failure. For a run of questions whose number is no business of the
+    // test.
+    StepDisplay& press_until(std::string text, std::uint16_t key, std::size_t most) {
+        steps_.push_back({std::move(text), {key}, most, 0, no_wait});
         return *this;
     }
 
     std::uint16_t read_key() override {
         const std::size_t wait = waits_++;
-        if (keys_left() == 0 && next_ < steps_.size()) {
-            Step& step = steps_[next_++];
-            if (!screen_has(last(), step.text)) {
-                failed_ = true;
-                throw StepScreenMissed(wait, step.text, last().dump());
+        while (keys_left() == 0 && next_ < steps_.size()) {
+            Step& step = steps_[next_];
+            const bool shown = screen_has(last(), step.text);
+            if (step.most > 0 && !shown) {
+                if (step.presses == step.most) fail(wait, step.text);
+                ++step.presses;
+                add_keys(step.keys);
+                break;
             }
+            if (!shown) fail(wait, step.text);
             step.wait = wait;
-            add_keys(step.keys);
+            ++next_;
+            if (step.most == 0) add_keys(step.keys);
         }
         return HeadlessDisplay::read_key();
     }
@@ -74,8 +87,16 @@ private:
     struct Step {
         std::string text;
         std::vector<std::uint16_t> keys;
-        std::size_t wait;
+        std::size_t most;     // 0: typed once; else the key pressed up to this often
+        std::size_t presses;  // of a press_until step so far
+        std::size_t wait;     // where the text was found
     };
+
+    [[noreturn]] void fail(std::size_t wait, const std::string& text) {
+        failed_ = true;
+        throw StepScreenMissed(wait, text, last().dump());
+    }
+
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     std::size_t waits_ = 0;
