@@ -25,23 +25,21 @@ using Json = nlohmann::json;
 // A number as machine descriptions write it: "0x1A2B".
 inline std::string json_hex(std::uint64_t value) { return "0x" + posix::hex_text(value); }
 
-// A T720x board whose nvRAM lives in `file` beside the description.
-// `extra` adds or replaces board keys ("badr0", "faults", "addon_ports" ...).
+// A T720x board whose nvRAM lives in `file` beside the description, or,
+// for no file, in the simulator's own file for the slot, so that the boards
+// of one machine never share one. `extra` adds or replaces board keys
+// ("badr0", "faults", "addon_ports" ...).
 inline Json t720x_board(const std::string& part, int slot = 5, const std::string& file = "board.nvram",
                         const Json& extra = Json::object()) {
-    Json board = {{"kind", "t720x"}, {"slot", slot}, {"nvram", {{"part", part}, {"file", file}}}};
+    Json board = {{"kind", "t720x"}, {"slot", slot}, {"nvram", {{"part", part}}}};
+    if (!file.empty()) board["nvram"]["file"] = file;
     board.update(extra);
     return board;
 }
 
 // A T720x board with a blank 24C02, so that the chip takes its built-in
-// defaults; the simulator keeps the part in its own file for the slot, so
-// the boards of one machine never share one. `extra` as for t720x_board.
-inline Json blank_board(int slot, const Json& extra = Json::object()) {
-    Json board = {{"kind", "t720x"}, {"slot", slot}, {"nvram", {{"part", "24C02"}}}};
-    board.update(extra);
-    return board;
-}
+// defaults.
+inline Json blank_board(int slot, const Json& extra = Json::object()) { return t720x_board("24C02", slot, "", extra); }
 
 // A generic device; `extra` adds or replaces its keys ("function",
 // "prog_if", "bars", "header_type", "faults" ...).
