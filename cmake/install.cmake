@@ -4,7 +4,7 @@
 # bash-completion loads it on demand, the README and the copyright in
 # share/doc/. The man pages are installed by doc/. Tests, benchmarks and
 # fuzzers are never installed.
-foreach(program promkit pcidiag t720x t720x-sim helpc)
+foreach(program ${T720X_PROGRAMS})
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
