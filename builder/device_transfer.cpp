@@ -3,6 +3,7 @@
 #include <array>
 
 #include "builder/colours.h"
+#include "builder/core/device/board_batch_write.h"
 #include "builder/core/device/nvram_transfer.h"
 #include "builder/device_list.h"
 #include "builder/shell.h"
@@ -43,17 +44,17 @@ int choose_nvram_part() {
     return chosen;
 }
 
-// Real hardware may refuse a transfer what it needs (ports, memory below
-// 1 MB) only once it is used. That is a failed transfer like any other: the
-// user sees why, and the image being worked on stays as it was.
+// A machine may fail a transfer only once it is used (real hardware
+// refusing ports or memory below 1 MB). That is a failed transfer like any
+// other: the user sees why, and the image being worked on stays as it was.
 template <typename Transfer>
 posix::Result<> refusal_as_failure(Transfer transfer) {
     const core::ConfigImage before = state.ConfigImage;
     try {
         return transfer();
-    } catch (const machine::AccessRefused& refused) {
+    } catch (const machine::MachineFailure& failure) {
         state.ConfigImage = before;
-        return posix::failure(refused.what());
+        return posix::failure(failure.what());
     }
 }
 

@@ -166,6 +166,11 @@ void load_from_file() {
     if (auto image = core::copy_image_out_of(state.NvramContent)) state.ConfigImage = *image;
     state.NvramContent.valid_length = loaded->length;
     wdisp_message(loaded->format == ImageFormat::intel_hex ? "Intel Hex File Loaded" : "Binary File Loaded");
+    // The load takes a damaged record as it reads, as it always has; left
+    // unsaid, a flipped digit would pass as the image the user meant.
+    if (loaded->format == ImageFormat::intel_hex) {
+        if (const auto warning = core::hex_load_warning(loaded->faults)) kit::error_box(*warning);
+    }
 }
 
 void save_memory_image() {

@@ -36,12 +36,12 @@ namespace {
 void pcidiag_main(screen::Display& display, machine::Machine& machine) {
     try {
         run(display, machine);
-    } catch (const machine::AccessRefused& refused) {
-        // Real hardware refused what a step needs (its ports, memory below
-        // 1 MB): nothing after it would be true, so the program ends here,
-        // saying why where the user is looking.
+    } catch (const machine::MachineFailure& failure) {
+        // The machine failed a step (real hardware refusing its ports or
+        // memory below 1 MB): nothing after it would be true, so the program
+        // ends here, saying why where the user is looking.
         put_text("\r\n");
-        put_text(refused.what());
+        put_text(failure.what());
         put_text("\r\n");
         exit_program();
     }

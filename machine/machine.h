@@ -92,14 +92,24 @@ struct DmaBuffer {
 // 10 KiB the builder keeps back.
 inline constexpr std::uint32_t default_free_memory = 1'124'352;
 
-// Thrown by a machine on real hardware when the system refuses it what a call
-// needs (a port, memory below 1 MB, a bus-master buffer). The message names
-// what is missing. Whatever needed it cannot go on truthfully past it: the
-// builder reports a failed transfer with this message and keeps its image;
-// pcidiag writes it on its console and ends there, the screen kept.
-class AccessRefused : public std::runtime_error {
+// Thrown by a machine when it cannot do what a call asks and cannot answer
+// truthfully in its place: real hardware refusing a right, a link to a
+// remote machine that broke. The message says what failed. Whatever needed
+// the call cannot go on truthfully past it: the builder reports a failed
+// transfer with this message and keeps its image; a batch of boards fails
+// the board it happened on and goes on with the others; pcidiag writes it
+// on its console and ends there, the screen kept.
+class MachineFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The failure of a machine on real hardware when the system refuses it what
+// a call needs (a port, memory below 1 MB, a bus-master buffer). The
+// message names what is missing.
+class AccessRefused : public MachineFailure {
+public:
+    using MachineFailure::MachineFailure;
 };
 
 class Machine {
@@ -130,6 +140,11 @@ public:
     // Whole seconds of a clock that runs on; a delay of whole milliseconds.
     virtual std::uint32_t clock_seconds() = 0;
     virtual void delay_ms(std::uint32_t ms) = 0;
+    // The same clock in microseconds, and a delay as fine: what a batch of
+    // boards needs to know when each part's pause is over while it works
+    // on the others.
+    virtual std::uint64_t clock_us() = 0;
+    virtual void delay_us(std::uint32_t us) = 0;
 
     // Bytes of memory free for a program's data, the figure the builder
     // sizes its content block from.

@@ -23,6 +23,8 @@ public:
     void enable_interrupts() override { inner_.enable_interrupts(); }
     std::uint32_t clock_seconds() override { return inner_.clock_seconds(); }
     void delay_ms(std::uint32_t ms) override { inner_.delay_ms(ms); }
+    std::uint64_t clock_us() override { return inner_.clock_us(); }
+    void delay_us(std::uint32_t us) override { inner_.delay_us(us); }
     std::uint32_t free_memory() override { return inner_.free_memory(); }
 
 protected:

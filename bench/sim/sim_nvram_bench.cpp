@@ -16,6 +16,7 @@
 
 #include "bench/sim/made_machine.h"
 #include "builder/core/device/device_scan.h"
+#include "builder/core/device/board_batch_write.h"
 #include "builder/core/device/nvram_transfer.h"
 #include "builder/core/image/config_image.h"
 #include "builder/core/image/nvram_content.h"

@@ -32,12 +32,22 @@ using namespace builder::core;
 
 constexpr int first_slot = 5;
 
+// Slots 5 to 31 of bus 0 hold 27 boards; more go in as further functions
+// of those slots (the batch is handed its boards, so no search needs to
+// find them).
+constexpr int slots = 32 - first_slot;
+
+PciDevice board(int k) {
+    return {0, static_cast<std::uint8_t>((first_slot + k % slots) << 3 | k / slots), 0x7200, 0x4B4C, 0xFF, 0x00};
+}
+
 std::string description_for(int boards, const std::string& part) {
     std::string devices;
-    for (int slot = first_slot; slot < first_slot + boards; ++slot) {
+    for (int k = 0; k < boards; ++k) {
         if (!devices.empty()) devices += ",";
-        devices += R"({"kind": "t720x", "slot": )" + std::to_string(slot) + R"(, "nvram": {"part": ")" + part +
-                   R"(", "file": "board)" + std::to_string(slot) + R"(.nvram"}})";
+        devices += R"({"kind": "t720x", "slot": )" + std::to_string(first_slot + k % slots) + R"(, "function": )" +
+                   std::to_string(k / slots) + R"(, "nvram": {"part": ")" + part + R"(", "file": "board)" +
+                   std::to_string(k) + R"(.nvram"}})";
     }
     return R"({"devices": [)" + devices + "]}";
 }
@@ -69,9 +79,7 @@ double batch_seconds(const test_support::TempFolder& temp, int boards, const std
     const std::size_t part = nvram_device_index(part_name);
     const auto content = content_for(NvramDeviceTable[part].size);
     std::vector<PciDevice> devices;
-    for (int slot = first_slot; slot < first_slot + boards; ++slot) {
-        devices.push_back({0, static_cast<std::uint8_t>(slot << 3), 0x7200, 0x4B4C, 0xFF, 0x00});
-    }
+    for (int k = 0; k < boards; ++k) devices.push_back(board(k));
     const auto before = machine::sim::sim_status(**m)->now_ns;
     const auto outcomes = write_boards(**m, devices, content, static_cast<std::uint32_t>(content.size()), part, verify);
     const auto after = machine::sim::sim_status(**m)->now_ns;
@@ -96,10 +104,12 @@ BENCHMARK_CAPTURE(batch, AT29C256_config, "AT29C256", VerifyMode::config)
     ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(batch, AT29C256_full, "AT29C256", VerifyMode::full)
     ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Goals for 24C02 parts: eight boards at most 1.1 times one board, 32 at
+// most 1.25 times.
 BENCHMARK_CAPTURE(batch, 24C02_config, "24C02", VerifyMode::config)
-    ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(batch, 24C02_full, "24C02", VerifyMode::full)
-    ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One run of t720x device write --all-boards on a machine of `boards`
 // boards as t720x-sim make gives it, in real seconds: the machine, the

@@ -130,6 +130,23 @@ TEST_F(LoadSave, AnIntelHexLoadTakesTheImageFromItsPlace) {
     EXPECT_EQ(state.NvramContent.valid_length, 0x90u);
 }
 
+TEST_F(LoadSave, AFileWithFaultyRecordsLoadsAsItReadsAndTheBuilderSaysSoAfter) {
+    // The device ID's record has a flipped digit, the next one letters in
+    // its checksum, and no end record follows.
+    write_file(folder.path() / "BAD.HEX", ":0400400001020305b2\r\n:0100800011zz\r\n");
+    keys(load_last_entry + Keys{key::space, key::space, key::esc});
+    ASSERT_EQ(run_promkit(), 0);
+    const std::size_t loaded = wait_with("Intel Hex File Loaded");
+    const std::size_t warned = wait_with("The file had 2 faulty records, loaded as they read; the first at line 1:", loaded);
+    EXPECT_GT(warned, loaded) << "said after the load";
+    const screen::TextScreen& box = wait_screen(warned);
+    EXPECT_TRUE(screen_has(box, "[ Error ]"));
+    EXPECT_TRUE(screen_has(box, "checksum B2h where the record's bytes need B1h."));
+    EXPECT_TRUE(screen_has(box, "The file has no end record."));
+    EXPECT_EQ(state.ConfigImage.device_id, 0x0503) << "the records load as they read";
+    EXPECT_EQ(state.NvramContent.valid_length, 0x81u);
+}
+
 TEST_F(LoadSave, SavingOverAFileKeepsItAsTheBackupInTheCaseTyped) {
     write_file(folder.path() / "x.hex", "previous");
     write_file(folder.path() / "x.BAK", "older");

@@ -25,6 +25,8 @@ public:
     void enable_interrupts() override { fail<int>(); }
     std::uint32_t clock_seconds() override { return fail<std::uint32_t>(); }
     void delay_ms(std::uint32_t) override { fail<int>(); }
+    std::uint64_t clock_us() override { return fail<std::uint64_t>(); }
+    void delay_us(std::uint32_t) override { fail<int>(); }
     std::uint32_t free_memory() override { return fail<std::uint32_t>(); }
 
 private:

@@ -76,10 +76,17 @@ bool equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
+// The faults found must not depend on how the text arrived, nor on which
+// way a record was read.
+bool same_faults(const builder::core::HexFileFaults& a, const builder::core::HexFileFaults& b) {
+    return a.faulty_records == b.faulty_records && a.first_line == b.first_line && a.end_record == b.end_record &&
+           a.last_line == b.last_line && builder::core::hex_file_refusal(a) == builder::core::hex_file_refusal(b);
+}
+
 bool same(const posix::Result<builder::core::LoadedImage>& a, const posix::Result<builder::core::LoadedImage>& b) {
     if (a.ok() != b.ok()) return false;
     if (!a.ok()) return a.error() == b.error();
-    return a->format == b->format && a->length == b->length;
+    return a->format == b->format && a->length == b->length && same_faults(a->faults, b->faults);
 }
 
 }  // namespace
@@ -122,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(equal(pieces, block));
     if (!loaded) return 0;
     check(reader.length() == loaded->length);
+    check(same_faults(reader.faults(), loaded->faults));
 
     if (loaded->length > round_trip_max) return 0;
     std::string text;
@@ -131,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto again = fresh_block(3, block_size);
     const auto reread = builder::core::load_image_bytes(text, again);
     check(reread && reread->format == builder::core::ImageFormat::intel_hex && reread->length == loaded->length);
+    check(reread->faults.sound());
     check(equal(again, block));
     return 0;
 }

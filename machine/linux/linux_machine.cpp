@@ -1,18 +1,15 @@
 #include "machine/linux/linux_machine.h"
 
-#include <time.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <vector>
 
+#include "machine/back_end_machine.h"
 #include "machine/linux/kernel_view.h"
 #include "machine/linux/libpci_bus.h"
 #include "machine/linux/libpci_config_source.h"
 #include "machine/linux/live_functions.h"
 #include "machine/linux/low_memory.h"
-#include "machine/pci_bios_emulation.h"
 #include "posix/shown_text.h"
 
 namespace machine::linux_hw {
@@ -22,105 +19,55 @@ namespace {
 constexpr std::uint32_t nobody = 0xFFFFFFFFu;
 constexpr const char* live_name = "T720X_MACHINE=linux";
 
-// What both Linux machines do alike: the PCI BIOS from the emulation, time
-// from the system's clocks, interrupts that user space cannot turn off.
-class LinuxMachine : public machine::Machine {
+// A dump's functions: no ports, no memory, no bus master.
+class DumpMachine final : public BackEndMachine {
 public:
-    explicit LinuxMachine(ConfigSpaceSource& source) : bios_(PciBiosBehaviour{}, source) {}
-
-    void pci_bios(Regs& regs) override { bios_.call(regs); }
-
-    std::uint8_t in8(std::uint16_t port) override { return static_cast<std::uint8_t>(port_in(port, 1)); }
-    std::uint16_t in16(std::uint16_t port) override { return static_cast<std::uint16_t>(port_in(port, 2)); }
-    std::uint32_t in32(std::uint16_t port) override { return port_in(port, 4); }
-    void out8(std::uint16_t port, std::uint8_t value) override { port_out(port, 1, value); }
-    void out16(std::uint16_t port, std::uint16_t value) override { port_out(port, 2, value); }
-    void out32(std::uint16_t port, std::uint32_t value) override { port_out(port, 4, value); }
-
-    // The kernel keeps the processor's interrupts; a burst that must not be
-    // interrupted cannot be made so from here.
-    void disable_interrupts() override {}
-    void enable_interrupts() override {}
-
-    std::uint32_t clock_seconds() override {
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        return static_cast<std::uint32_t>(now.tv_sec);
-    }
-
-    void delay_ms(std::uint32_t ms) override {
-        timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000L};
-        // A signal cuts a sleep short; the rest is slept.
-        while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) {
-        }
-    }
-
-    std::uint32_t free_memory() override { return machine::default_free_memory; }
-
-protected:
-    virtual std::uint32_t port_in(std::uint16_t port, unsigned width) = 0;
-    virtual void port_out(std::uint16_t port, unsigned width, std::uint32_t value) = 0;
-
-private:
-    PciBiosEmulation bios_;
-};
-
-// The parts of each machine, made before the emulation that asks them (a
-// base class ahead of LinuxMachine is built first).
-struct DumpParts {
-    explicit DumpParts(std::unique_ptr<LibpciBus> b) : bus(std::move(b)), source(*bus) {}
-    std::unique_ptr<LibpciBus> bus;
-    DumpConfigSource source;
-};
-
-class DumpMachine final : private DumpParts, public LinuxMachine {
-public:
-    explicit DumpMachine(std::unique_ptr<LibpciBus> b) : DumpParts(std::move(b)), LinuxMachine(source) {}
+    explicit DumpMachine(std::unique_ptr<LibpciBus> b) : bus_(std::move(b)), source_(*bus_) {}
 
     std::uint8_t peek8(std::uint32_t) override { return 0xFF; }
     void poke8(std::uint32_t, std::uint8_t) override {}
     DmaBuffer dma_buffer(std::size_t) override { return {}; }
 
 private:
-    std::uint32_t port_in(std::uint16_t, unsigned) override { return nobody; }
-    void port_out(std::uint16_t, unsigned, std::uint32_t) override {}
+    ConfigSpaceSource& config_space() override { return source_; }
+    std::uint32_t port_read(std::uint16_t, unsigned) override { return nobody; }
+    void port_write(std::uint16_t, unsigned, std::uint32_t) override {}
+
+    std::unique_ptr<LibpciBus> bus_;
+    DumpConfigSource source_;
 };
 
-struct LiveParts {
-    LiveParts(std::unique_ptr<LibpciBus> b, std::vector<LiveFunction> f, std::vector<PortClaim> claims,
-              LiveOptions& options)
-        : bus(std::move(b)),
-          functions(std::move(f)),
-          source(*bus, functions),
-          fixed_ports(std::move(options.fixed_ports)),
-          ports(functions, std::move(claims), *fixed_ports),
-          memory(functions, options.dev_mem),
-          bus_master(options.physical_address ? std::move(options.physical_address)
-                                              : pagemap_reader(options.proc_root / "self" / "pagemap")) {}
-    std::unique_ptr<LibpciBus> bus;
-    std::vector<LiveFunction> functions;  // never resized: the parts below point into it
-    LiveConfigSource source;
-    std::unique_ptr<FixedPorts> fixed_ports;
-    PortRouter ports;
-    LowMemory memory;
-    BusMasterMemory bus_master;
-};
-
-class LiveMachine final : private LiveParts, public LinuxMachine {
+class LiveMachine final : public BackEndMachine {
 public:
     LiveMachine(std::unique_ptr<LibpciBus> b, std::vector<LiveFunction> f, std::vector<PortClaim> claims,
                 LiveOptions& options)
-        : LiveParts(std::move(b), std::move(f), std::move(claims), options), LinuxMachine(source) {}
+        : bus_(std::move(b)),
+          functions_(std::move(f)),
+          source_(*bus_, functions_),
+          fixed_ports_(std::move(options.fixed_ports)),
+          ports_(functions_, std::move(claims), *fixed_ports_),
+          memory_(functions_, options.dev_mem),
+          bus_master_(options.physical_address ? std::move(options.physical_address)
+                                               : pagemap_reader(options.proc_root / "self" / "pagemap")) {}
 
-    std::uint8_t peek8(std::uint32_t address) override { return memory.peek8(address); }
-    void poke8(std::uint32_t address, std::uint8_t value) override { memory.poke8(address, value); }
-    DmaBuffer dma_buffer(std::size_t size) override { return bus_master.get(size); }
+    std::uint8_t peek8(std::uint32_t address) override { return memory_.peek8(address); }
+    void poke8(std::uint32_t address, std::uint8_t value) override { memory_.poke8(address, value); }
+    DmaBuffer dma_buffer(std::size_t size) override { return bus_master_.get(size); }
 
 private:
-    std::uint32_t port_in(std::uint16_t port, unsigned width) override { return ports.in(port, width); }
-    void port_out(std::uint16_t port, unsigned width, std::uint32_t value) override {
-        ports.out(port, width, value);
+    ConfigSpaceSource& config_space() override { return source_; }
+    std::uint32_t port_read(std::uint16_t port, unsigned width) override { return ports_.in(port, width); }
+    void port_write(std::uint16_t port, unsigned width, std::uint32_t value) override {
+        ports_.out(port, width, value);
     }
+
+    std::unique_ptr<LibpciBus> bus_;
+    std::vector<LiveFunction> functions_;  // never resized: the parts below point into it
+    LiveConfigSource source_;
+    std::unique_ptr<FixedPorts> fixed_ports_;
+    PortRouter ports_;
+    LowMemory memory_;
+    BusMasterMemory bus_master_;
 };
 
 std::string capability_names(std::uint64_t missing) {

@@ -3,6 +3,7 @@
 // one returns the exit status (0 done, 1 failed) and, on failure, has
 // written one line naming what was wrong to `err`. A command that is
 // refused writes nothing: every check comes before the first write.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -27,10 +28,20 @@ struct Streams {
 
 int image_show(const Streams& s, const std::filesystem::path& file, bool json);
 int image_set(const Streams& s, const std::filesystem::path& file, const std::vector<std::string>& settings);
-int image_new(const Streams& s, const std::filesystem::path& file, const std::string& format);
+// `rom`: the size of an expansion ROM image to make around the default
+// image, in bytes (rom_size_refusal has passed it); nothing: the 128 bytes.
+int image_new(const Streams& s, const std::filesystem::path& file, const std::string& format,
+              std::optional<std::uint32_t> rom);
 int image_convert(const Streams& s, const std::filesystem::path& in, const std::filesystem::path& out,
                   const std::string& format);
+// `image`: the file whose configuration image goes in; nothing: the
+// default image, which the user asked for by name.
 int image_merge(const Streams& s, const std::filesystem::path& file, const std::optional<std::filesystem::path>& image);
+
+// The refusal of a --rom size text, or nothing when it is a size an
+// expansion ROM header can declare; rom_size gives its bytes then.
+std::optional<std::string> rom_size_refusal(const std::string& text);
+std::uint32_t rom_size(const std::string& text);
 
 struct DeviceChoice {
     std::string machine;               // as T720X_MACHINE takes it; empty: T720X_MACHINE itself

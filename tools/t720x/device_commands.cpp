@@ -8,6 +8,8 @@
 #include "builder/core/device/board_batch_write.h"
 #include "builder/core/device/device_scan.h"
 #include "builder/core/device/nvram_transfer.h"
+#include "builder/core/device/pci_bios_services.h"
+#include "builder/core/fields/field_text.h"
 #include "builder/core/image/nvram_content.h"
 #include "machine/machine.h"
 #include "posix/hex_text.h"
@@ -122,6 +124,28 @@ posix::Result<OpenedDevices> open_devices(const DeviceChoice& choice, const Conf
     return OpenedDevices{std::move(*m), std::move(*chosen)};
 }
 
+// The base address registers of a device as they read, without sizing
+// them (that would write them): as many as its header type has, each as
+// eight hexadecimal digits, the way a register is read off a listing.
+Json raw_base_addresses(machine::Machine& m, const PciDevice& d) {
+    constexpr std::uint8_t header_type_register = 0x0E, first_base_address = 0x10;
+    std::uint8_t header_type = 0;
+    Json bars = Json::array();
+    if (bios_read_cfg_byte(m, d.bus, d.device_function, header_type_register, &header_type) != bios_success) {
+        return bars;
+    }
+    // A PCI-to-PCI bridge has two, a CardBus bridge one (its socket registers).
+    const int layout = header_type & 0x7F;
+    const int count = layout == 0 ? 6 : layout == 1 ? 2 : layout == 2 ? 1 : 0;
+    for (int n = 0; n < count; ++n) {
+        std::uint32_t value = 0;
+        const auto reg = static_cast<std::uint8_t>(first_base_address + 4 * n);
+        if (bios_read_cfg_dword(m, d.bus, d.device_function, reg, &value) != bios_success) break;
+        bars.push_back(hex_digits(value, 8));
+    }
+    return bars;
+}
+
 std::string part_name(std::size_t part) { return NvramDeviceTable[part].short_name; }
 
 // One bar for the whole batch on a terminal, redrawn in place as a whole
@@ -195,13 +219,14 @@ int device_list(const Streams& s, const std::string& machine_choice, bool json) 
     if (json) {
         Json list = Json::array();
         for (const PciDevice& d : *found) {
-            list.push_back({{"device", place_text(d)},
-                            {"bus", d.bus},
-                            {"slot", d.device_function >> 3},
-                            {"device_id", d.device_id},
-                            {"vendor_id", d.vendor_id},
-                            {"base_class", d.base_class},
-                            {"subclass", d.subclass}});
+            Json entry = {{"device", place_text(d)},
+                          {"bus", d.bus},
+                          {"slot", d.device_function >> 3},
+                          {"device_id", hex_id(d.device_id, 4)},
+                          {"vendor_id", hex_id(d.vendor_id, 4)}};
+            class_json(d.base_class, d.subclass, entry);
+            entry["bars"] = raw_base_addresses(**m, d);
+            list.push_back(std::move(entry));
         }
         s.out << list.dump(2) << "\n";
         return exit_done;
@@ -255,7 +280,8 @@ int device_write(const Streams& s, const DeviceChoice& choice, const std::filesy
                  const std::string& part_text, const std::string& verify_text) {
     const auto part = find_nvram_device(part_text);
     if (!part) return failed(s, "--part: " + *part_refusal(part_text));
-    const VerifyMode verify = verify_text == "full" ? VerifyMode::full : VerifyMode::config;
+    // The command line takes only the modes' names.
+    const VerifyMode verify = find_verify_mode(verify_text).value_or(default_verify_mode);
     const auto read = read_image_file_with_image(file);
     if (!read) return failed(s, read.error());
     const NvramDevice& nvram = NvramDeviceTable[*part];
@@ -268,7 +294,7 @@ int device_write(const Streams& s, const DeviceChoice& choice, const std::filesy
     if (!opened) return failed(s, opened.error());
 
     const std::uint32_t total = nvram_write_length(read->length, nvram);
-    const std::uint32_t read_back = verify == VerifyMode::full ? total : nvram_read_length;
+    const std::uint32_t read_back = read_back_length(total, verify);
     ProgressBar bar(s.progress, s.err_is_terminal, opened->devices.size(), total, read_back);
     const auto outcomes = write_boards(
         *opened->machine, opened->devices, read->block, read->length, *part, verify,

@@ -1,6 +1,7 @@
 // t720x image show, set, new, convert and merge: promkit's image file work
 // without a screen.
 #include <algorithm>
+#include <cstdio>
 
 #include "builder/core/files/rom_merge.h"
 #include "builder/core/image/nvram_content.h"
@@ -18,6 +19,14 @@ using namespace builder::core;
 void put_image_into(ImageFile& file, const ConfigImage& image) {
     const ImageBytes bytes = image_bytes(image);
     std::copy(bytes.begin(), bytes.end(), file.block.begin() + config_image_nvram_offset);
+}
+
+constexpr const char* checksum_updated = "expansion ROM checksum updated";
+
+std::string ids_of(const ConfigImage& image) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%04X", image.vendor_id, image.device_id);
+    return text;
 }
 
 }  // namespace
@@ -52,19 +61,50 @@ int image_set(const Streams& s, const std::filesystem::path& file, const std::ve
     put_image_into(*read, *changed);
     // A file too short to hold the image grows to hold it, or the change
     // would not reach the file.
-    const std::uint32_t length = std::max(read->length, config_image_nvram_end);
-    const auto saved = save_image(file, read->format, read->block, length, "image set", &*lock);
+    std::uint32_t length = std::max(read->length, config_image_nvram_end);
+    // An expansion ROM around the image would no longer add up to 0 and a
+    // BIOS would pass it over, so its checksum follows the change as a
+    // merge's does. A file of the image alone is never taken for a ROM,
+    // whatever its first bytes: nothing there would be a ROM to keep valid.
+    std::string note;
+    if (read->length > config_image_nvram_end && fix_rom_checksum(read->block, length) == RomChecksum::fixed) {
+        note = checksum_updated;
+    }
+    const auto saved = save_image(file, read->format, read->block, length, "image set", &*lock, note);
     if (!saved) return failed(s, saved.error());
     s.out << *saved << "\n";
     return exit_done;
 }
 
-int image_new(const Streams& s, const std::filesystem::path& file, const std::string& format) {
+std::optional<std::string> rom_size_refusal(const std::string& text) {
+    const auto bytes = size_value(text);
+    if (bytes && *bytes >= rom_length_unit && *bytes <= rom_length_limit && *bytes % rom_length_unit == 0) {
+        return std::nullopt;
+    }
+    return "\"" + text + "\" is no expansion ROM size: a multiple of 512 bytes from 512 to " +
+           std::to_string(rom_length_limit) + ", as 32K";
+}
+
+std::uint32_t rom_size(const std::string& text) { return static_cast<std::uint32_t>(size_value(text).value_or(0)); }
+
+int image_new(const Streams& s, const std::filesystem::path& file, const std::string& format,
+              std::optional<std::uint32_t> rom) {
     const auto chosen = output_format(file, format);
     if (!chosen) return failed(s, chosen.error());
-    ImageFile image{*chosen, ContentBlock(initial_valid_length), initial_valid_length};
+    const std::uint32_t length = rom ? *rom : initial_valid_length;
+    ImageFile image{*chosen, ContentBlock(length), length};
     put_image_into(image, default_image);
-    const auto saved = save_image(file, *chosen, image.block, image.length, "default image written");
+    std::string what = "default image written";
+    if (rom) {
+        // A ROM with no code in it: the header a BIOS and the merge look
+        // for, and a checksum that makes the declared image add up to 0.
+        image.block[0] = rom_signature_0;
+        image.block[1] = rom_signature_1;
+        image.block[2] = static_cast<std::uint8_t>(length / rom_length_unit);
+        fix_rom_checksum(image.block, image.length);
+        what = "expansion ROM image with the default image written";
+    }
+    const auto saved = save_image(file, *chosen, image.block, image.length, what);
     if (!saved) return failed(s, saved.error());
     s.out << *saved << "\n";
     return exit_done;
@@ -86,27 +126,28 @@ int image_convert(const Streams& s, const std::filesystem::path& in, const std::
 int image_merge(const Streams& s, const std::filesystem::path& file,
                 const std::optional<std::filesystem::path>& image_file) {
     ConfigImage image = default_image;
+    std::string what = "default image " + ids_of(default_image) + " merged";
     if (image_file) {
         const auto read = read_image_file_with_image(*image_file);
         if (!read) return failed(s, read.error());
         image = read->image();
+        what = "configuration of " + image_file->string() + " merged";
     }
     // What the file is, said as the other commands say it; the merge reads
     // the file itself, with the reader's messages.
     if (const auto target = check_image_path(file); !target) return failed(s, target.error());
     ContentBlock block(content_capacity);
-    const auto merged = merge_image_file(file, block, image, [&](std::string_view note) {
-        s.err << "t720x: " << file.string() << ": " << note << "\n";
-    });
+    const auto merged = merge_image_file(
+        file, block, image, [&](std::string_view note) { s.err << "t720x: " << file.string() << ": " << note << "\n"; },
+        unsound_hex_refusal);
     if (!merged) {
         // The in-use message names the file already.
         if (merged.error() == posix::in_use_message(file)) return failed(s, merged.error());
         return failed(s, file.string() + ": " + merged.full_error());
     }
-    std::string line = file.string() + ": configuration merged (" + format_name(merged->format) + ", " +
-                       std::to_string(merged->length) + " bytes";
-    if (merged->checksum == RomChecksum::fixed) line += ", expansion ROM checksum updated";
-    s.out << line << ")" << backup_note(merged->replaced) << "\n";
+    s.out << written_line(file, what, merged->format, merged->length,
+                          merged->checksum == RomChecksum::fixed ? checksum_updated : "", merged->replaced)
+          << "\n";
     return exit_done;
 }
 

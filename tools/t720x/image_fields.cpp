@@ -57,7 +57,9 @@ FieldLine field_line(const FormField<Entry>& f, const ConfigImage& image) {
 template <typename Entry>
 void field_json(const FormField<Entry>& f, const ConfigImage& image, Json& j) {
     const std::string name(f.name);
-    if (f.value_name) {
+    if (name.ends_with("_id")) {
+        j[name] = hex_id(f.value(image), static_cast<int>(mask_width(f.mask)));
+    } else if (f.value_name) {
         j[name] = table_value(f.value(image), f.value_name(image));
     } else if (f.mask == "Y") {
         j[name] = f.value(image) != 0;
@@ -123,21 +125,6 @@ std::string size_text(std::uint64_t bytes) {
         ++unit;
     }
     return std::to_string(bytes) + units[unit];
-}
-
-std::optional<std::uint64_t> size_value(std::string_view text) {
-    std::uint64_t multiplier = 1;
-    std::string t = lower(text);
-    if (!t.empty() && t.back() == 'b') t.pop_back();
-    if (!t.empty()) {
-        const char unit = t.back();
-        if (unit == 'k') multiplier = 1024;
-        if (unit == 'm') multiplier = 1024 * 1024;
-        if (unit == 'g') multiplier = 1024 * 1024 * 1024;
-        if (multiplier != 1) t.pop_back();
-    }
-    if (t.empty() || t.size() > 10 || t.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    return std::stoull(t) * multiplier;
 }
 
 // Base address n as the editor reads it.
@@ -332,6 +319,17 @@ std::vector<FieldLine> image_lines(const ConfigImage& image) {
     return lines;
 }
 
+Json hex_id(std::uint32_t value, int digits) { return hex_digits(value, digits); }
+
+void class_json(std::uint8_t base_class, std::uint8_t subclass, Json& j) {
+    ConfigImage image = default_image;
+    image.base_class = base_class;
+    image.subclass = subclass;
+    for (const auto& f : register_fields) {
+        if (f.name == "base_class" || f.name == "subclass") field_json(f, image, j);
+    }
+}
+
 Json image_json(const ConfigImage& image) {
     Json j = Json::object();
     for (const auto& f : register_fields) field_json(f, image, j);
@@ -366,6 +364,21 @@ void show_image(std::ostream& out, const ConfigImage& image, const Json& source,
         if (!l.meaning.empty()) line += std::string(value_width + 2 - l.value.size(), ' ') + l.meaning;
         out << line << "\n";
     }
+}
+
+std::optional<std::uint64_t> size_value(std::string_view text) {
+    std::uint64_t multiplier = 1;
+    std::string t = lower(text);
+    if (!t.empty() && t.back() == 'b') t.pop_back();
+    if (!t.empty()) {
+        const char unit = t.back();
+        if (unit == 'k') multiplier = 1024;
+        if (unit == 'm') multiplier = 1024 * 1024;
+        if (unit == 'g') multiplier = 1024 * 1024 * 1024;
+        if (multiplier != 1) t.pop_back();
+    }
+    if (t.empty() || t.size() > 10 || t.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return std::stoull(t) * multiplier;
 }
 
 std::vector<std::string> field_names() {

@@ -1,6 +1,8 @@
 #include "tools/t720x/image_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <span>
@@ -37,7 +39,19 @@ posix::Result<> check_image_path(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return posix::failure(posix::system_message(path, errno));
     if (!S_ISREG(st.st_mode)) return posix::failure(posix::not_a_regular_file_message(path, st.st_mode, "an image file"));
+    // The reader says only that it cannot open a file; the system's reason
+    // is what tells the user what to mend.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return posix::failure(posix::system_message(path, errno));
+    ::close(fd);
     return posix::success();
+}
+
+std::optional<std::string> unsound_hex_refusal(const LoadedImage& loaded) {
+    if (loaded.format != ImageFormat::intel_hex) return std::nullopt;
+    const auto refused = hex_file_refusal(loaded.faults);
+    if (!refused) return std::nullopt;
+    return *refused + "; not a sound Intel Hex file, so nothing is written";
 }
 
 posix::Result<ImageFile> read_image_file(const std::filesystem::path& path) {
@@ -47,8 +61,10 @@ posix::Result<ImageFile> read_image_file(const std::filesystem::path& path) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     ImageFile file{ImageFormat::binary, ContentBlock(content_capacity, ec ? 0 : static_cast<std::size_t>(size)), 0};
-    const auto loaded = load_image_file(path, file.block, 0);
-    if (!loaded) return posix::failure(named(path, loaded.error()));
+    std::string reason;
+    const auto loaded = load_image_file(path, file.block, 0, &reason);
+    if (!loaded) return posix::failure(named(path, loaded.error() + (reason.empty() ? "" : ": " + reason)));
+    if (const auto refused = unsound_hex_refusal(*loaded)) return posix::failure(named(path, *refused));
     file.format = loaded->format;
     file.length = loaded->length;
     return file;
@@ -89,15 +105,20 @@ posix::Result<posix::FileLock> lock_image_path(const std::filesystem::path& path
 
 posix::Result<std::string> save_image(const std::filesystem::path& path, ImageFormat format,
                                       std::span<const std::uint8_t> block, std::uint32_t length,
-                                      const std::string& what, const posix::FileLock* held) {
+                                      const std::string& what, const posix::FileLock* held, const std::string& note) {
     const std::span content(block.data(), length);
     const auto saved = held ? save_image_file(*held, format, content) : save_image_file(path, format, content);
     if (!saved) {
         if (saved.failure->message == posix::in_use_message(path)) return posix::failure(saved.error());
         return posix::failure(named(path, saved.full_error()));
     }
-    return named(path, what) + " (" + format_name(format) + ", " + std::to_string(length) + " bytes)" +
-           backup_note(*saved);
+    return written_line(path, what, format, length, note, *saved);
+}
+
+std::string written_line(const std::filesystem::path& path, const std::string& what, ImageFormat format,
+                         std::uint32_t length, const std::string& note, const posix::Replaced& replaced) {
+    return named(path, what) + " (" + format_name(format) + ", " + std::to_string(length) + " bytes" +
+           (note.empty() ? "" : ", " + note) + ")" + backup_note(replaced);
 }
 
 std::string backup_note(const posix::Replaced& replaced) {

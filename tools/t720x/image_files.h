@@ -4,6 +4,7 @@
 // is written in.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -32,7 +33,13 @@ struct ImageFile {
 // names it: what the reader's own message would say only as "cannot open".
 posix::Result<> check_image_path(const std::filesystem::path& path);
 
-// The file read by promkit's reader; the message names the file and says
+// Why an Intel Hex file that the reader loaded is refused all the same: a
+// faulty record (its line and what is wrong) or no end record. A file not
+// what it says would otherwise reach a board or a file with bytes nobody
+// wrote. Nothing for a sound file or a binary one.
+std::optional<std::string> unsound_hex_refusal(const builder::core::LoadedImage& loaded);
+
+// The file read by promkit's reader and refused when unsound; the message names the file and says
 // what is wrong (missing, not a regular file, too large for the block).
 posix::Result<ImageFile> read_image_file(const std::filesystem::path& path);
 
@@ -58,12 +65,19 @@ std::string backup_note(const posix::Replaced& replaced);
 // the message names the file ("PATH: in use by another program").
 posix::Result<posix::FileLock> lock_image_path(const std::filesystem::path& path);
 
+// The line that says a file was written: "PATH: WHAT (FORMAT, N bytes[,
+// NOTE])", then the backup note.
+std::string written_line(const std::filesystem::path& path, const std::string& what,
+                         builder::core::ImageFormat format, std::uint32_t length, const std::string& note,
+                         const posix::Replaced& replaced);
+
 // Saves the block's first `length` bytes as promkit's Save does (an existing
-// file kept as its one backup) and says so in one line: "PATH: WHAT (FORMAT,
-// N bytes)", with the backup named when there was an old file. `held` is
-// the lock the caller took before reading what it saves, if it did.
+// file kept as its one backup) and says so in the written_line. `held` is
+// the lock the caller took before reading what it saves, if it did; `note`
+// what else the line should say.
 posix::Result<std::string> save_image(const std::filesystem::path& path, builder::core::ImageFormat format,
                                       std::span<const std::uint8_t> block, std::uint32_t length,
-                                      const std::string& what, const posix::FileLock* held = nullptr);
+                                      const std::string& what, const posix::FileLock* held = nullptr,
+                                      const std::string& note = {});
 
 }  // namespace t720x

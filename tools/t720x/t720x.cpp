@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "build_settings.h"
+#include "builder/core/device/board_batch_write.h"
 #include "builder/core/device/nvram_parts.h"
 #include "machine/machine.h"
 #include "posix/shown_stream.h"
@@ -35,6 +36,27 @@ std::string field_list() {
     std::string names;
     for (const std::string& n : field_names()) names += (names.empty() ? "" : " ") + n;
     return names;
+}
+
+// --verify from the batch's table of modes, the default first.
+const builder::core::VerifyModeRow& verify_mode_row(builder::core::VerifyMode mode) {
+    return *std::find_if(std::begin(builder::core::verify_modes), std::end(builder::core::verify_modes),
+                         [mode](const builder::core::VerifyModeRow& row) { return row.mode == mode; });
+}
+
+std::vector<std::string> verify_names() {
+    std::vector<std::string> names;
+    for (const auto& row : builder::core::verify_modes) names.emplace_back(row.name);
+    return names;
+}
+
+std::string verify_help() {
+    std::string help;
+    for (const auto& row : builder::core::verify_modes) {
+        help += (help.empty() ? "" : "; ") + std::string(row.name) + ": " + std::string(row.help);
+        if (row.mode == builder::core::default_verify_mode) help += " (the default)";
+    }
+    return help;
 }
 
 // A check of an option's text by one of the commands' refusals.
@@ -74,6 +96,12 @@ std::optional<std::string> unknown_command(const CLI::App& app, const std::vecto
         level = *found;
     }
     return std::nullopt;
+}
+
+// A command line refused: the reason and where to learn more.
+int usage(std::ostream& err, const std::string& reason) {
+    err << "t720x: " << posix::shown_text(reason) << "\nRun \"t720x --help\", or --help after a command, for more.\n";
+    return exit_usage;
 }
 
 }  // namespace
@@ -123,10 +151,17 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
         ->required();
     set->callback([&] { command = [&] { return image_set(s, file, settings); }; });
 
-    CLI::App* create = image->add_subcommand("new", "Writes the default image");
+    std::string rom;
+    CLI::App* create = image->add_subcommand("new", "Writes the default image, alone or in an expansion ROM image");
     create->add_option("FILE", file, "Image file (.hex or .bin)")->required();
     create->add_option("--format", format, "hex or binary (default: by the name)")->check(CLI::IsMember({"hex", "binary"}));
-    create->callback([&] { command = [&] { return image_new(s, file, format); }; });
+    create->add_option("--rom", rom,
+                       "An expansion ROM image of SIZE bytes (with K: 32K), a multiple of 512: the signature, the "
+                       "length, the default image at 40h-7Fh and the checksum")
+        ->check(refusing("SIZE", rom_size_refusal));
+    create->callback([&] {
+        command = [&] { return image_new(s, file, format, rom.empty() ? std::nullopt : std::optional(rom_size(rom))); };
+    });
 
     CLI::App* convert = image->add_subcommand("convert", "Converts between Intel Hex and binary");
     convert->add_option("IN", file, "Image file read")->required();
@@ -138,8 +173,18 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
         "merge", "Puts a configuration image into an existing image file as promkit's Merge with File does "
                  "(expansion ROM checksum included), keeping the old file as .BAK");
     merge->add_option("FILE", file, "Image file merged into")->required();
-    merge->add_option("--image", image_file, "Image file whose configuration image goes in (default: the default image)");
+    bool default_image = false;
+    CLI::Option* merged_image = merge->add_option("--image", image_file, "Image file whose configuration image goes in");
+    CLI::Option* merged_default =
+        merge->add_flag("--default-image", default_image, "The default image goes in (the maker's IDs)");
+    merged_image->excludes(merged_default);
     merge->callback([&] {
+        // Left out, the default image would go in unasked, and a ROM would
+        // be rewritten with IDs nobody chose.
+        if (image_file.empty() && !default_image) {
+            command = [&] { return usage(err, "image merge: give --image IMG, or --default-image for the default image"); };
+            return;
+        }
         command = [&] {
             return image_merge(s, file, image_file.empty() ? std::nullopt : std::optional<std::filesystem::path>(image_file));
         };
@@ -168,7 +213,7 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
         };
     });
 
-    std::string part, verify = "config";
+    std::string part, verify(verify_mode_row(builder::core::default_verify_mode).name);
     CLI::App* write = device->add_subcommand(
         "write", "Writes an image file into the nvRAM of one board or of all boards side by side, and verifies it");
     write->add_option("FILE", file, "Image file")->required();
@@ -180,8 +225,7 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
     CLI::Option* all = write->add_flag("--all-boards", choice.all_boards,
                                        "Every T720x board: the devices with the maker's vendor ID or with the image's IDs");
     one->excludes(all);
-    write->add_option("--verify", verify, "config: read back the first 128 bytes and compare 40h-7Fh (the default); full: every byte written")
-        ->check(CLI::IsMember({"config", "full"}));
+    write->add_option("--verify", verify, verify_help())->check(CLI::IsMember(verify_names()));
     write->callback([&] { command = [&] { return device_write(s, choice, file, part, verify); }; });
 
     // Not in the help: the shell completion's way to the part table.
@@ -201,16 +245,16 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
             app.exit(e, out, err);
             return exit_done;
         }
-        err << "t720x: " << posix::shown_text(e.what()) << "\nRun \"t720x --help\", or --help after a command, for more.\n";
-        return exit_usage;
+        return usage(err, e.what());
     }
     if (!command) return exit_usage;
     try {
         return command();
-    } catch (const machine::AccessRefused& refused) {
-        // Real hardware that will not give what a transfer needs: the
-        // command fails with the reason, as any other failure does.
-        return failed(s, refused.what());
+    } catch (const machine::MachineFailure& failure) {
+        // A machine that fails a command outside a batch of boards (which
+        // gives each board its own line): the command fails with the
+        // reason, as any other failure does.
+        return failed(s, failure.what());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "machine/sim/default_machine.h"
+#include "machine/sim/description_schema.h"
 #include "machine/sim/machine_lock.h"
 #include "machine/sim/sim_machine.h"
 #include "tools/t720x_sim/commands.h"
@@ -18,26 +19,46 @@ namespace {
 
 using namespace machine::sim;
 
-bool number_list(const std::string& text, unsigned max, std::set<unsigned>& out) {
+bool number_list(const std::string& text, std::uint64_t max, std::set<std::uint32_t>& out) {
     std::stringstream in(text);
     std::string item;
     while (std::getline(in, item, ',')) {
         if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos || item.size() > 10) return false;
         const unsigned long v = std::stoul(item);
         if (v > max) return false;
-        out.insert(static_cast<unsigned>(v));
+        out.insert(static_cast<std::uint32_t>(v));
     }
     return !out.empty();
 }
 
-bool apply_bios_fault(BiosDescription& bios, const std::string& fault) {
-    if (fault == "absent") bios.present = false;
-    else if (fault == "carry_set") bios.carry_set = true;
-    else if (fault == "carry_set_everywhere") bios.carry_set_everywhere = true;
-    else if (fault == "wrong_signature") bios.wrong_signature = true;
-    else if (fault == "bad_status") bios.bad_status = true;
-    else return false;
-    return true;
+// A fault's value as --fault gives it: nothing for a flag, numbers
+// comma-separated for a list, a name for a choice. Switching a fault
+// off is not a fault: "badr0_misplaced=none" is refused.
+bool apply_value(BoardFaults& faults, const Field<BoardFaults>& f, const std::string& value) {
+    const BoardFaults off;
+    switch (f.kind) {
+    case FieldKind::flag:
+        if (!value.empty()) return false;
+        f.set(faults, f.get(off) == 0 ? 1 : 0);
+        return true;
+    case FieldKind::numbers: {
+        std::set<std::uint32_t> numbers;
+        if (!number_list(value, f.max, numbers) || *numbers.begin() < f.min) return false;
+        (faults.*f.list).insert(numbers.begin(), numbers.end());
+        return true;
+    }
+    case FieldKind::choice:
+        for (const Choice& c : f.choices) {
+            if (value == c.name && c.value != f.get(off)) {
+                f.set(faults, c.value);
+                return true;
+            }
+        }
+        return false;
+    case FieldKind::number:
+    case FieldKind::special: return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -46,44 +67,16 @@ posix::Result<> apply_board_fault(BoardFaults& faults, const std::string& fault)
     const auto eq = fault.find('=');
     const std::string name = fault.substr(0, eq);
     const std::string value = eq == std::string::npos ? "" : fault.substr(eq + 1);
-    auto flag = [&](bool& f) {
-        if (!value.empty()) return false;
-        f = true;
-        return true;
-    };
-    auto list = [&](std::set<unsigned>& s, unsigned max) { return number_list(value, max, s); };
-    bool ok = false;
-    if (name == "nvram_stuck_busy") ok = flag(faults.nvram_stuck_busy);
-    else if (name == "nvram_write_protected") ok = flag(faults.nvram_write_protected);
-    else if (name == "fifo_never_empty") ok = flag(faults.fifo_never_empty);
-    else if (name == "hidden_from_search") ok = flag(faults.hidden_from_search);
-    else if (name == "mbef_never_sets") ok = list(faults.mbef_never_sets, 31);
-    else if (name == "mbef_never_clears") ok = list(faults.mbef_never_clears, 31);
-    else if (name == "corrupt_fifo_bytes" || name == "lost_mailbox_writes") {
-        std::set<unsigned> numbers;
-        ok = list(numbers, 0xFFFFFFFFu);
-        // Writes are counted from 1: a 0 would never match.
-        if (name == "lost_mailbox_writes") ok = ok && numbers.count(0) == 0;
-        auto& into = name == "corrupt_fifo_bytes" ? faults.corrupt_fifo_bytes : faults.lost_mailbox_writes;
-        if (ok) into.insert(numbers.begin(), numbers.end());
-    } else if (name == "badr0_misplaced") {
-        ok = value == "below_a0000" || value == "above_1mb";
-        if (ok) {
-            faults.badr0_misplaced =
-                value == "below_a0000" ? Badr0Misplacement::below_a0000 : Badr0Misplacement::above_1mb;
-        }
-    } else {
-        return posix::failure("unknown board fault \"" + name + "\"");
-    }
-    if (!ok) return posix::failure("bad value for the board fault \"" + fault + "\"");
+    const Field<BoardFaults>* f = find_board_fault(name);
+    if (f == nullptr) return posix::failure("unknown board fault \"" + name + "\"");
+    if (!apply_value(faults, *f, value)) return posix::failure("bad value for the board fault \"" + fault + "\"");
     return posix::success();
 }
 
 posix::Result<> apply_make_options(MachineDescription& d, BoardDescription& board, const MakeOptions& options) {
     if (options.clear_faults) {
         board.faults = BoardFaults{};
-        d.bios.present = true;
-        d.bios.carry_set = d.bios.carry_set_everywhere = d.bios.wrong_signature = d.bios.bad_status = false;
+        for (const BiosFault& f : bios_faults) d.bios.*(f.flag) = !f.on;
     }
     if (options.part) {
         if (*options.part != "none" && nvram_part_size(*options.part) == 0) {
@@ -97,8 +90,10 @@ posix::Result<> apply_make_options(MachineDescription& d, BoardDescription& boar
     for (const std::string& f : options.board_faults) {
         if (auto applied = apply_board_fault(board.faults, f); !applied) return applied;
     }
-    for (const std::string& f : options.bios_faults) {
-        if (!apply_bios_fault(d.bios, f)) return posix::failure("unknown BIOS fault \"" + f + "\"");
+    for (const std::string& name : options.bios_faults) {
+        const BiosFault* f = find_bios_fault(name);
+        if (f == nullptr) return posix::failure("unknown BIOS fault \"" + name + "\"");
+        d.bios.*(f->flag) = f->on;
     }
     return posix::success();
 }

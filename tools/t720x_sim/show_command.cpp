@@ -6,6 +6,7 @@
 #include <tuple>
 #include <fstream>
 
+#include "machine/sim/description_schema.h"
 #include "machine/sim/sim_machine.h"
 #include "posix/hex_text.h"
 #include "tools/t720x_sim/commands.h"
@@ -114,10 +115,9 @@ int show_machine(const std::filesystem::path& description, std::ostream& out, st
         std::snprintf(line, sizeof line, "PCI BIOS: mechanism byte %02Xh, interface level %02X.%02X, last bus %u",
                       b.hardware_mechanism, b.level_major, b.level_minor, b.last_bus);
         out << line;
-        if (b.carry_set) out << ", fault carry_set";
-        if (b.carry_set_everywhere) out << ", fault carry_set_everywhere";
-        if (b.wrong_signature) out << ", fault wrong_signature";
-        if (b.bad_status) out << ", fault bad_status";
+        for (const BiosFault& f : bios_faults) {
+            if (f.listed && b.*(f.flag) == f.on) out << ", fault " << f.name;
+        }
         out << "\n";
     }
     out << "Free memory " << d->free_memory << " bytes, bus-master buffer at " << hex(d->dma_buffer, 5) << "\n";

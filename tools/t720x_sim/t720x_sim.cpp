@@ -9,6 +9,7 @@
 #include "build_settings.h"
 #include "machine/sim/nvram/nvram_part.h"
 #include "machine/machine.h"
+#include "machine/sim/description_schema.h"
 #include "machine/sim/sim_machine.h"
 #include "posix/shown_stream.h"
 #include "posix/shown_text.h"
@@ -24,17 +25,61 @@ std::string part_list() {
     return parts;
 }
 
+// The BADR0 kinds --badr0 takes: make's leave out the default, which a
+// new machine has anyway.
+std::string badr0_kinds_text(bool with_default) {
+    std::string text;
+    for (const machine::sim::Choice& c : machine::sim::badr0_kinds) {
+        if (!with_default && c.value == unsigned(machine::sim::BoardDescription{}.badr0)) continue;
+        text += (text.empty() ? "" : "|") + std::string(c.name);
+    }
+    return text;
+}
+
+// The faults from their table: the flags on the heading's line, then
+// those taking a value, a line for each kind, wrapped at 80 columns.
+std::string faults_usage() {
+    using machine::sim::Field;
+    using machine::sim::FieldKind;
+    const machine::sim::BoardFaults off;
+    std::string text = "Board faults:";
+    for (const Field<machine::sim::BoardFaults>& f : machine::sim::board_fault_fields) {
+        if (f.kind == FieldKind::flag) text += std::string(" ") + f.json;
+    }
+    std::string line;
+    FieldKind line_kind = FieldKind::flag;
+    for (const Field<machine::sim::BoardFaults>& f : machine::sim::board_fault_fields) {
+        if (f.kind == FieldKind::flag) continue;
+        std::string word = std::string(f.json) + "=";
+        if (f.kind == FieldKind::numbers) word += f.value_word;
+        for (const machine::sim::Choice& c : f.choices) {
+            if (c.value == f.get(off)) continue;
+            word += (word.back() == '=' ? "" : "|") + std::string(c.name);
+        }
+        if (!line.empty() && (f.kind != line_kind || line.size() + 1 + word.size() > 80)) {
+            text += "\n" + line;
+            line.clear();
+        }
+        line += (line.empty() ? "  " : " ") + word;
+        line_kind = f.kind;
+    }
+    if (!line.empty()) text += "\n" + line;
+    text += "\nBIOS faults:";
+    for (const machine::sim::BiosFault& f : machine::sim::bios_faults) text += std::string(" ") + f.name;
+    return text + "\n";
+}
+
 // The machines and the parts come from their tables: the machines from the
 // one every program reads T720X_MACHINE by, so the tool can never take a
 // value for another machine than they do.
 const std::string& usage() {
     static const std::string text =
         "usage: t720x-sim make FOLDER [--boards N] [--part [SLOT:]PART]... [--no-addon]\n"
-        "                             [--badr0 io|memory_below_1mb|memory] [--fault [SLOT:]NAME[=LIST]]...\n"
+        "                             [--badr0 " + badr0_kinds_text(false) + "] [--fault [SLOT:]NAME[=LIST]]...\n"
         "                             [--bios-fault NAME]... [--dma-buffer ADDRESS]\n"
         "       (N boards in slots 5 up, the first mapping the add-on side; SLOT: for one board alone)\n"
         "       t720x-sim edit  [-m DESCRIPTION] [--slot N] [--clear-faults] [--part PART] [--addon|--no-addon]\n"
-        "                             [--badr0 nvram|io|memory_below_1mb|memory] [--fault NAME[=LIST]]...\n"
+        "                             [--badr0 " + badr0_kinds_text(true) + "] [--fault NAME[=LIST]]...\n"
         "                             [--bios-fault NAME]... [--dma-buffer ADDRESS]\n"
         "       t720x-sim show  [-m DESCRIPTION]\n"
         "       t720x-sim dump  [-m DESCRIPTION] [--slot N]\n"
@@ -44,12 +89,7 @@ const std::string& usage() {
         "The machine is what -m gives, else T720X_MACHINE, as the programs read it; a simulated one:\n" +
         machine::machine_kinds_usage(true) +
         "load takes a binary file (from address 0) or an Intel Hex file (the bytes its records hold).\n"
-        "Parts: " + part_list() + " none.\n"
-        "Board faults: nvram_stuck_busy nvram_write_protected fifo_never_empty hidden_from_search\n"
-        "  mbef_never_sets=BITS mbef_never_clears=BITS lost_mailbox_writes=OCCURRENCES\n"
-        "  corrupt_fifo_bytes=POSITIONS\n"
-        "  badr0_misplaced=below_a0000|above_1mb\n"
-        "BIOS faults: absent carry_set carry_set_everywhere wrong_signature bad_status\n";
+        "Parts: " + part_list() + " none.\n" + faults_usage();
     return text;
 }
 
@@ -142,11 +182,10 @@ Command parse(const std::vector<std::string>& args) {
         else if (a == "--dma-buffer") c.make.dma_buffer = parse_address(value(), 0x9FFFF, "bus-master buffer address");
         else if (a == "--badr0") {
             const std::string& k = value();
-            if (k == "io") c.make.badr0 = machine::sim::Badr0Kind::io;
-            else if (k == "memory_below_1mb") c.make.badr0 = machine::sim::Badr0Kind::memory_below_1mb;
-            else if (k == "memory") c.make.badr0 = machine::sim::Badr0Kind::memory;
-            else if (k == "nvram") c.make.badr0 = machine::sim::Badr0Kind::nvram;
-            else throw BadUsage{"bad BADR0 kind \"" + k + "\""};
+            for (const machine::sim::Choice& kind : machine::sim::badr0_kinds) {
+                if (k == kind.name) c.make.badr0 = static_cast<machine::sim::Badr0Kind>(kind.value);
+            }
+            if (!c.make.badr0) throw BadUsage{"bad BADR0 kind \"" + k + "\""};
         } else if (!a.empty() && a[0] == '-') {
             throw BadUsage{"unknown option " + a};
         } else {

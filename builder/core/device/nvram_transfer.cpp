@@ -23,7 +23,7 @@ constexpr std::uint8_t next_is_address_high = 0xA0;
 constexpr std::uint8_t start_read = 0xE0;
 constexpr std::uint8_t start_write = 0xC0;
 // Read from the control byte.
-constexpr std::uint8_t nvram_busy = 0x80;
+constexpr std::uint8_t nvram_busy_bit = 0x80;
 
 constexpr std::uint32_t io_base_mask = 0xFFFC;
 constexpr std::uint32_t memory_base_mask = 0xFFFFFFF0;
@@ -66,15 +66,14 @@ bool write_burst_bytes(machine::Machine& m, const OperationRegisters& regs, std:
                        std::span<const std::uint8_t> content, std::uint32_t position, std::uint8_t kind,
                        std::uint32_t count, BurstPauses pauses) {
     for (std::uint32_t i = 0; i < count; ++i) {
-        set_nvram_address(m, regs, static_cast<std::uint16_t>(start + i));
+        const auto address = static_cast<std::uint16_t>(start + i);
         if (kind == nvram_eeprom) {
-            // The EEPROM takes its address with a read; the write then
-            // goes to the address just read.
-            write_register(m, regs, nvram_control, start_read);
+            start_eeprom_write(m, regs, address);
             if (wait_nvram_ready(m, regs) != 0) return false;
+        } else {
+            set_nvram_address(m, regs, address);
         }
-        write_register(m, regs, nvram_data, nvram_written_byte(content, position + i));
-        write_register(m, regs, nvram_control, start_write);
+        send_nvram_byte(m, regs, nvram_written_byte(content, position + i));
         if (wait_nvram_ready(m, regs) != 0) return false;
         // The part's own write cycle; a command sent during it is lost.
         const bool last = i + 1 == count;
@@ -141,12 +140,28 @@ posix::Result<OperationRegisters> locate_operation_registers(std::uint32_t badr0
     return OperationRegisters{true, base};
 }
 
+bool nvram_busy(machine::Machine& m, const OperationRegisters& regs) {
+    return (read_register(m, regs, nvram_control) & nvram_busy_bit) != 0;
+}
+
+void start_eeprom_write(machine::Machine& m, const OperationRegisters& regs, std::uint16_t address) {
+    set_nvram_address(m, regs, address);
+    // The EEPROM takes its address with a read; the write then goes to the
+    // address just read.
+    write_register(m, regs, nvram_control, start_read);
+}
+
+void send_nvram_byte(machine::Machine& m, const OperationRegisters& regs, std::uint8_t byte) {
+    write_register(m, regs, nvram_data, byte);
+    write_register(m, regs, nvram_control, start_write);
+}
+
 int wait_nvram_ready(machine::Machine& m, const OperationRegisters& regs) {
     // Whole seconds of a clock that runs on with interrupts off: the limit
     // holds inside a write burst too.
     const std::uint32_t start = m.clock_seconds();
     for (;;) {
-        if (!(read_register(m, regs, nvram_control) & nvram_busy)) return 0;
+        if (!nvram_busy(m, regs)) return 0;
         if (m.clock_seconds() - start > 1) return 1;
     }
 }
@@ -237,64 +252,6 @@ std::string nvram_busy_on_read_back(std::uint32_t address) {
     std::snprintf(text, sizeof text, "the nvRAM stayed busy at address %04Xh while it was read back",
                   static_cast<unsigned>(address));
     return text;
-}
-
-namespace {
-
-// The chip loads only 40h-7Fh, but a part holds more than the chip's image
-// (an expansion ROM, a board's own data): every byte the write put there is
-// read back and compared, so that a part that took only some of them is
-// never reported as written. `head` holds what went to the first 128
-// bytes, which the read-back has already put into the content.
-posix::Result<> verify_written_bytes(machine::Machine& m, std::uint32_t badr0,
-                                     const std::array<std::uint8_t, nvram_read_length>& head,
-                                     std::span<const std::uint8_t> content, std::uint32_t length) {
-    auto regs = locate_operation_registers(badr0);
-    if (!regs) return posix::failure(regs.error());
-    // `length` is at most the part's size, which the table bounds to 64 KiB.
-    for (std::uint32_t address = 0; address < length; ++address) {
-        std::uint8_t read = 0;
-        std::uint8_t written = 0;
-        if (address < nvram_read_length) {
-            read = content[address];
-            written = head[address];
-        } else {
-            if (!start_nvram_read(m, *regs, static_cast<std::uint16_t>(address))) {
-                return posix::failure(nvram_busy_on_read_back(address));
-            }
-            const auto byte = collect_nvram_read(m, *regs);
-            if (!byte) return posix::failure(nvram_busy_on_read_back(address));
-            read = *byte;
-            written = nvram_written_byte(content, address);
-        }
-        if (read != written) return posix::failure(nvram_read_back_mismatch(address, read, written));
-    }
-    return posix::success();
-}
-
-}  // namespace
-
-posix::Result<> write_device_nvram(machine::Machine& m, const PciDevice& device, NvramContent& content,
-                                   ConfigImage& image, ConfigImage& backup, std::size_t part,
-                                   const WriteProgress& progress) {
-    const std::uint32_t badr0 = read_base_address0(m, device);
-    if (auto placed = copy_image_into(content, image); !placed) return posix::failure(placed.error());
-    const std::uint32_t written_length = nvram_write_length(content.valid_length, NvramDeviceTable[part]);
-    std::array<std::uint8_t, nvram_read_length> head{};
-    for (std::uint32_t address = 0; address < nvram_read_length; ++address) {
-        head[address] = nvram_written_byte(content.bytes, address);
-    }
-    posix::Result<> result = write_nvram_image(m, content.bytes, content.valid_length, badr0, part, progress);
-    backup = image;
-    if (result) result = read_device_nvram(m, device, content, image);
-    if (result && image != backup) result = silent_failure();
-    if (result) result = verify_written_bytes(m, badr0, head, content.bytes, written_length);
-    // The read-back of a part that did not take the bytes is no part of the
-    // user's work: left in the content, a later write or save would pass it
-    // on as if it were the image being built.
-    std::copy_n(head.begin(), std::min<std::size_t>(head.size(), content.bytes.size()), content.bytes.begin());
-    image = backup;
-    return result;
 }
 
 }  // namespace builder::core

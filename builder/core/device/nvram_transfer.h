@@ -3,12 +3,12 @@
 // bytes of the chip's operation registers that reach it: the data byte (3Eh)
 // and the control byte (3Fh). Reads take the first 128 bytes; writes go in
 // bursts (a page of a flash part, one byte of a serial EEPROM) with
-// processor interrupts off for each burst, then the image is read back and
-// its configuration bytes compared.
+// processor interrupts off for each burst. The write of a whole image with
+// its read-back is the batch's (board_batch_write.h).
 //
 // Failures come back as values. A misplaced base address has a message of
-// its own for the user; a part that stays busy, or a read-back that differs,
-// has none (the message is empty): the command's result says all there is.
+// its own for the user; a part that stays busy has none (the message is
+// empty): the command's result says all there is.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -135,6 +135,16 @@ private:
     posix::Result<> result_ = posix::success();
 };
 
+// The steps of an EEPROM byte's write, for a caller that works on other
+// boards while this part is busy: the address (taken with a read), then,
+// once the part is no longer busy, the byte and the write command; the
+// write is done when the part is no longer busy again. nvram_busy is one
+// look at the busy bit. A flash part takes its bytes with send_nvram_byte
+// too, within a burst.
+bool nvram_busy(machine::Machine& m, const OperationRegisters& regs);
+void start_eeprom_write(machine::Machine& m, const OperationRegisters& regs, std::uint16_t address);
+void send_nvram_byte(machine::Machine& m, const OperationRegisters& regs, std::uint8_t byte);
+
 // The read of one nvRAM byte in its two halves, so that a caller can start
 // the reads of several boards before it collects any: started once the
 // interface is free, collected once it is free again. Each half gives
@@ -156,17 +166,5 @@ posix::Result<> write_nvram_image(machine::Machine& m, std::span<const std::uint
 // read back, is reported as.
 std::string nvram_read_back_mismatch(std::uint32_t address, std::uint8_t read, std::uint8_t written);
 std::string nvram_busy_on_read_back(std::uint32_t address);
-
-// The whole write of the image to a device's nvRAM: the image goes into the
-// content at 40h, the content's valid length is written, `backup` takes
-// the configuration bytes written, and after a good write the first 128
-// bytes are read back (into the content, and into the image) and 40h-7Fh
-// compared with `backup` (a difference there has no message of its own);
-// then every other byte written is read back and compared too, a
-// difference named with its address. Whatever the outcome, the image and
-// the content's first 128 bytes afterwards hold what was to be written.
-posix::Result<> write_device_nvram(machine::Machine& m, const PciDevice& device, NvramContent& content,
-                                   ConfigImage& image, ConfigImage& backup, std::size_t part,
-                                   const WriteProgress& progress = {});
 
 }  // namespace builder::core

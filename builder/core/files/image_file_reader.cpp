@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -48,6 +49,7 @@ std::size_t first_non_white(std::string_view text) {
 }
 
 constexpr std::uint32_t record_data = 0x00;
+constexpr std::uint32_t record_end = 0x01;
 constexpr std::uint32_t record_segment = 0x02;
 constexpr std::uint32_t record_linear = 0x04;
 
@@ -70,6 +72,15 @@ std::uint32_t hex_field(std::string_view record, std::size_t position, int digit
     std::uint32_t value = 0;
     for (int i = 0; i < digits; ++i) value = value * 16 + digit_at(record, position + static_cast<std::size_t>(i));
     return value;
+}
+
+void IntelHexReader::check_record(std::string_view record, bool cut, std::uint64_t line) {
+    const RecordProblem problem = hex_record_problem(record, cut);
+    if (problem.fault == RecordFault::none) return;
+    if (faults_.faulty_records++ == 0) {
+        faults_.first_line = line;
+        faults_.first = problem;
+    }
 }
 
 bool IntelHexReader::take_record(std::string_view record) {
@@ -95,6 +106,8 @@ bool IntelHexReader::take_record(std::string_view record) {
             bytes[offset] = static_cast<std::uint8_t>(digit_at(record, at) * 16 + digit_at(record, at + 1));
             length_ = std::max(length_, static_cast<std::uint32_t>(offset + 1));
         }
+    } else if (type == record_end) {
+        faults_.end_record = true;
     } else if (type == record_segment) {
         base_ = (hex_field(record, 9, 4) & 0xFFFF) << 4;
     } else if (type == record_linear) {
@@ -118,7 +131,15 @@ std::size_t IntelHexReader::take_data_record_at(const char* word, std::size_t ro
     if (start >= block_.size() || start + count > block_.size()) return 0;
     if (!decode_hex_pairs(word + 9, count, block_.data() + start)) return 0;
     if (count > 0) length_ = std::max(length_, static_cast<std::uint32_t>(start + count));
+    std::uint32_t sum = std::uint32_t{header[0]} + header[1] + header[2] + header[3];
+    for (std::uint32_t k = 0; k < count; ++k) sum += block_[start + k];
+    taken_sum_ = sum;
     return used;
+}
+
+bool IntelHexReader::checksum_completes(const char* pair) const {
+    std::uint8_t checksum = 0;
+    return decode_hex_pairs(pair, 1, &checksum) && ((taken_sum_ + checksum) & 0xFF) == 0;
 }
 
 bool IntelHexReader::feed(std::string_view text) {
@@ -131,12 +152,16 @@ bool IntelHexReader::feed(std::string_view text) {
         const std::size_t take = std::min(i, hex_record_limit - carried_size_);
         std::memcpy(carried_ + carried_size_, p, take);
         carried_size_ += take;
+        carried_cut_ = carried_cut_ || take < i;
         if (i == n) return true;
         in_record_ = false;
-        if (!take_record(std::string_view(carried_, carried_size_))) return false;
+        if (!take_carried()) return false;
     }
     while (i < n) {
-        while (i < n && is_white(p[i])) ++i;
+        while (i < n && is_white(p[i])) {
+            if (p[i] == '\n') ++line_;
+            ++i;
+        }
         if (i == n) break;
         const std::size_t start = i;
         // Nearly every record is a data record of digits: stored at once,
@@ -152,19 +177,34 @@ bool IntelHexReader::feed(std::string_view text) {
             // it ends stores nothing new.
             std::memcpy(carried_, p + start, size);
             carried_size_ = size;
+            carried_cut_ = size < i - start;
+            carried_line_ = line_;
             in_record_ = true;
             return true;
         }
+        faults_.last_line = line_;
+        // A data record taken at once is sound when its checksum pair ends
+        // the word and makes its bytes add up to 0; anything else is looked
+        // at character by character, to say what is wrong with it.
+        const bool sound = taken > 0 && p[start] == ':' && i - start == taken + 2 && checksum_completes(p + i - 2);
+        if (!sound) check_record(text.substr(start, size), size < i - start, line_);
         if (taken == 0 && !take_record(text.substr(start, size))) return false;
     }
     return true;
+}
+
+bool IntelHexReader::take_carried() {
+    const std::string_view record(carried_, carried_size_);
+    faults_.last_line = carried_line_;
+    check_record(record, carried_cut_, carried_line_);
+    return take_record(record);
 }
 
 bool IntelHexReader::finish() {
     if (failed_) return false;
     if (in_record_) {
         in_record_ = false;
-        return take_record(std::string_view(carried_, carried_size_));
+        return take_carried();
     }
     return true;
 }
@@ -176,7 +216,7 @@ posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std
     if (first < file.size() && file[first] == ':') {
         IntelHexReader reader(block);
         if (!reader.feed(file) || !reader.finish()) return too_large();
-        return LoadedImage{ImageFormat::intel_hex, reader.length()};
+        return LoadedImage{ImageFormat::intel_hex, reader.length(), reader.faults()};
     }
     const std::size_t stored = std::min(file.size(), block.size());
     std::copy_n(file.begin(), stored, block.begin());
@@ -185,14 +225,24 @@ posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std
 }
 
 posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block,
-                                           std::size_t dirty_end) {
+                                           std::size_t dirty_end, std::string* reason) {
     clear(block, dirty_end);
+    const auto cannot_open_because = [reason](std::string why) {
+        if (reason != nullptr) *reason = std::move(why);
+        return cannot_open();
+    };
     // O_NONBLOCK: a FIFO offered as an image must not hang the program.
     auto opened = posix::open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (!opened) return cannot_open();
+    if (!opened) {
+        // The message names the path, which the caller names already.
+        const std::string& message = opened.error();
+        const std::string prefix = path.string() + ": ";
+        return cannot_open_because(message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message);
+    }
     const int fd = opened->get();
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return cannot_open();
+    if (::fstat(fd, &st) != 0) return cannot_open_because(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return cannot_open_because("not a regular file");
 
     // Not cleared: only what a read put there is looked at.
     const std::unique_ptr<char[]> buffer(new char[read_piece]);
@@ -202,7 +252,7 @@ posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, st
     for (;;) {
         const std::size_t want = decided ? read_piece : first_piece;
         const auto got = posix::read_all(fd, buffer.get(), want);
-        if (!got) return cannot_open();
+        if (!got) return cannot_open_because(got.error());
         const std::string_view piece(buffer.get(), *got);
         if (!decided) {
             const std::size_t first = first_non_white(piece);
@@ -217,12 +267,12 @@ posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, st
     }
     if (intel_hex) {
         if (!reader.finish()) return too_large();
-        return LoadedImage{ImageFormat::intel_hex, reader.length()};
+        return LoadedImage{ImageFormat::intel_hex, reader.length(), reader.faults()};
     }
     // Binary (an empty file or one of white space only too): from the top.
-    if (::lseek(fd, 0, SEEK_SET) != 0) return cannot_open();
+    if (::lseek(fd, 0, SEEK_SET) != 0) return cannot_open_because(std::strerror(errno));
     const auto stored = posix::read_all(fd, block.data(), block.size());
-    if (!stored) return cannot_open();
+    if (!stored) return cannot_open_because(stored.error());
     if (*stored == block.size()) return too_large();
     return LoadedImage{ImageFormat::binary, static_cast<std::uint32_t>(*stored)};
 }

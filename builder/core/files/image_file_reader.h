@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "builder/core/files/hex_record_check.h"
 #include "posix/result.h"
 
 namespace builder::core {
@@ -21,6 +23,9 @@ struct LoadedImage {
     ImageFormat format;
     // Intel Hex: the highest offset stored plus one; binary: the file's size.
     std::uint32_t length;
+    // Intel Hex: the records that were loaded as read though they are not
+    // sound, and whether the end record came; nothing for binary.
+    HexFileFaults faults = {};
 };
 
 inline constexpr std::string_view message_cannot_open_image = "Unable to open selected file";
@@ -54,13 +59,22 @@ public:
 
     bool failed() const { return failed_; }
     std::uint32_t length() const { return length_; }
+    // What the records read so far held that a sound file does not.
+    const HexFileFaults& faults() const { return faults_; }
 
 private:
     bool take_record(std::string_view record);
+    // Checks a whole record that starts on line `line` before it is taken.
+    void check_record(std::string_view record, bool cut, std::uint64_t line);
+    // Checks and takes the record carried over from earlier pieces.
+    bool take_carried();
     // A data record of digits only, stored as take_record would store it:
     // the characters its header and data take, or 0 when it is not such a
     // record wholly inside the `room` characters from `word`.
     std::size_t take_data_record_at(const char* word, std::size_t room);
+    // Whether the checksum pair at `pair` makes the bytes of the record
+    // take_data_record_at took last add up to 0.
+    bool checksum_completes(const char* pair) const;
 
     std::span<std::uint8_t> block_;
     // Extended address base, from type 02 (segment) or 04 (linear) records.
@@ -72,6 +86,14 @@ private:
     char carried_[hex_record_limit] = {};
     std::size_t carried_size_ = 0;
     bool in_record_ = false;
+    // Whether the carried record was longer than its room, and its line.
+    bool carried_cut_ = false;
+    std::uint64_t carried_line_ = 1;
+    // The line the text read so far ends on.
+    std::uint64_t line_ = 1;
+    HexFileFaults faults_;
+    // The sum of the header and data bytes of the record taken last at once.
+    std::uint32_t taken_sum_ = 0;
 };
 
 // Loads a whole file image held in memory: the block is cleared, then
@@ -88,9 +110,12 @@ inline posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::s
 }
 
 // The same from a file: message_cannot_open_image when it cannot be opened,
-// is not a regular file, or cannot be read. The file is closed on every path.
+// is not a regular file, or cannot be read; `reason`, when given, then gets
+// the system's word for it ("Input/output error", "not a regular file"),
+// for a caller that can show more than the message. The file is closed on
+// every path.
 posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block,
-                                           std::size_t dirty_end);
+                                           std::size_t dirty_end, std::string* reason = nullptr);
 inline posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block) {
     return load_image_file(path, block, block.size());
 }

@@ -14,10 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint8_t rom_signature_0 = 0x55;
-constexpr std::uint8_t rom_signature_1 = 0xAA;
-constexpr std::uint32_t rom_length_unit = 512;
-
 }  // namespace
 
 RomChecksum fix_rom_checksum(std::span<std::uint8_t> block, std::uint32_t& length) {
@@ -33,7 +29,7 @@ RomChecksum fix_rom_checksum(std::span<std::uint8_t> block, std::uint32_t& lengt
 }
 
 MergeOutcome merge_image_file(const fs::path& chosen, std::span<std::uint8_t> block, const ConfigImage& image,
-                              const MergeNote& note) {
+                              const MergeNote& note, const MergeRefusal& refuse) {
     const auto fail = [](std::string_view message, std::string detail = {}) {
         return MergeOutcome{ImageWriteFailure{std::string(message), std::move(detail)}, {}};
     };
@@ -44,6 +40,9 @@ MergeOutcome merge_image_file(const fs::path& chosen, std::span<std::uint8_t> bl
 
     const auto loaded = load_image_file(chosen, block);
     if (!loaded) return fail(loaded.error());
+    if (refuse) {
+        if (auto refused = refuse(*loaded)) return fail(*refused);
+    }
     MergeDone done{loaded->format, loaded->length, RomChecksum::not_a_rom, {}};
 
     if (copy_image_into(block, image)) {

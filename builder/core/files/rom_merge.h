@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 
@@ -26,6 +28,14 @@ inline constexpr std::string_view message_rename_failed = "Unable to rename temp
 // save offers (binary) is no choice here: the message says what happened.
 inline constexpr std::string_view message_merge_too_large_for_hex =
     "Image reaches past 10FFEFh, too far for Intel Hex: file not merged";
+
+// The PCI expansion ROM header as the merge reads it: the signature at 00h,
+// the image length in 512-byte units at 02h; the last byte of the image is
+// its checksum.
+inline constexpr std::uint8_t rom_signature_0 = 0x55;
+inline constexpr std::uint8_t rom_signature_1 = 0xAA;
+inline constexpr std::uint32_t rom_length_unit = 512;
+inline constexpr std::uint32_t rom_length_limit = 0xFF * rom_length_unit;
 
 enum class RomChecksum {
     not_a_rom,  // no signature 55h AAh, or a length byte of 0
@@ -64,7 +74,11 @@ using MergeNote = std::function<void(std::string_view message)>;
 // failed: the merged file left under the temporary name). A file named
 // ".BAK" is merged without a backup of itself. The block holds whatever
 // the merge did to it in every case.
+//
+// `refuse`, when given, looks at what was read before anything is changed:
+// a message from it ends the merge with that message, the file untouched.
+using MergeRefusal = std::function<std::optional<std::string>(const LoadedImage& loaded)>;
 MergeOutcome merge_image_file(const std::filesystem::path& chosen, std::span<std::uint8_t> block,
-                              const ConfigImage& image, const MergeNote& note);
+                              const ConfigImage& image, const MergeNote& note, const MergeRefusal& refuse = {});
 
 }  // namespace builder::core

@@ -13,6 +13,7 @@
 #include "builder/core/device/nvram_transfer.h"
 #include "machine/sim/sim_machine.h"
 #include "testing/file_bytes.h"
+#include "testing/forwarding_machine.h"
 #include "testing/sim_descriptions.h"
 #include "testing/temp_folder.h"
 
@@ -76,9 +77,9 @@ TEST_F(BoardBatch, EveryBoardGetsTheWholeContentAndTheBatchTakesLittleLongerThan
     } cases[] = {
         {"AT29C256", 4096, 1.25},
         {"AT29C512", 1000, 1.25},  // raised to whole pages of 128 bytes
-        // An EEPROM's bursts are long beside its 5 ms pause: eight of them
-        // cannot all fit into one pause.
-        {"24C02", 256, 2.5},
+        // While one EEPROM is busy with its byte or in its 5 ms pause the
+        // others take theirs.
+        {"24C02", 256, 1.1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.part);
@@ -119,14 +120,18 @@ TEST_F(BoardBatch, AFailingBoardIsReportedWhileTheOthersPass) {
         VerifyMode verify;
         Json fault;
         std::string error;
+        bool config_failure;
     } cases[] = {
+        // The lowest address named, though 40h-7Fh differ too.
         {"AT29C256", VerifyMode::full, {{"nvram_write_protected", true}},
-         "read back FFh at address 0000h where 01h was written"},
+         "read back FFh at address 0000h where 01h was written", true},
         {"AT29C256", VerifyMode::config, {{"nvram_write_protected", true}},
-         "read back FFh at address 0040h where C1h was written"},
+         "read back FFh at address 0040h where C1h was written", true},
+        {"24C02", VerifyMode::full, {{"nvram_write_protected", true}},
+         "read back FFh at address 0000h where 01h was written", true},
         {"24C02", VerifyMode::config, {{"nvram_stuck_busy", true}},
-         "the nvRAM stayed busy at address 0000h while it was written"},
-        {"24C02", VerifyMode::full, {{"badr0_misplaced", "below_a0000"}}, "Invalid Memory Base Address"},
+         "the nvRAM stayed busy at address 0000h while it was written", true},
+        {"24C02", VerifyMode::full, {{"badr0_misplaced", "below_a0000"}}, "Invalid Memory Base Address", false},
     };
     constexpr int faulty = first_slot + 3;
     for (const auto& c : cases) {
@@ -149,11 +154,120 @@ TEST_F(BoardBatch, AFailingBoardIsReportedWhileTheOthersPass) {
             if (slot == faulty) {
                 EXPECT_FALSE(outcomes[i].result);
                 EXPECT_EQ(outcomes[i].result.error(), c.error);
+                EXPECT_EQ(outcomes[i].config_failure, c.config_failure);
             } else {
                 EXPECT_TRUE(outcomes[i].result) << slot << ": " << outcomes[i].result.error();
                 const std::uint32_t read = c.verify == VerifyMode::full ? 256 : 128;
                 EXPECT_EQ(last_written[i], std::make_pair(256u, 256u)) << slot;
                 EXPECT_EQ(last_verified[i], std::make_pair(read, read)) << slot;
+            }
+        }
+    }
+}
+
+// Counts the write commands (C0h to a control byte, offset 3Fh) sent with
+// interrupts on.
+class WriteCommandWatch final : public test_support::ForwardingMachine {
+public:
+    using ForwardingMachine::ForwardingMachine;
+    int commands = 0;
+    int with_interrupts_on = 0;
+    void out8(std::uint16_t port, std::uint8_t value) override {
+        if ((port & 0x3F) == 0x3F && value == 0xC0) {
+            ++commands;
+            if (machine::sim::sim_status(inner())->interrupts_enabled) ++with_interrupts_on;
+        }
+        ForwardingMachine::out8(port, value);
+    }
+};
+
+TEST_F(BoardBatch, EveryByteOfABatchIsWrittenWithInterruptsOff) {
+    for (const char* part : {"24C02", "AT29C256"}) {
+        SCOPED_TRACE(part);
+        power_on(8, part);
+        WriteCommandWatch watch(*machine_);
+        const auto outcomes = write_boards(watch, devices_, content_bytes(256), 256, nvram_device_index(part));
+        for (const BoardOutcome& o : outcomes) EXPECT_TRUE(o.result) << o.result.error();
+        EXPECT_EQ(watch.commands, 8 * 256);
+        EXPECT_EQ(watch.with_interrupts_on, 0);
+        EXPECT_TRUE(machine::sim::sim_status(*machine_)->interrupts_enabled) << "on again at the end";
+    }
+}
+
+// Where a machine starts failing on one board's ports.
+enum class FailingFrom { first_access, inside_a_burst, read_back };
+
+// A machine that fails on the ports of one board, as a remote machine whose
+// link to that board breaks, or real hardware that refuses that board's
+// ports.
+class FailsOnOneBoard final : public test_support::ForwardingMachine {
+public:
+    FailsOnOneBoard(machine::Machine& inner, std::uint16_t base, FailingFrom from)
+        : ForwardingMachine(inner), base_(base), from_(from) {}
+
+    std::uint8_t in8(std::uint16_t port) override {
+        // Only a read of the data byte collects a byte read back.
+        check(port, port == base_ + 0x3E);
+        return ForwardingMachine::in8(port);
+    }
+    void out8(std::uint16_t port, std::uint8_t value) override {
+        check(port, false);
+        ForwardingMachine::out8(port, value);
+    }
+    void disable_interrupts() override {
+        in_burst_ = true;
+        ForwardingMachine::disable_interrupts();
+    }
+    void enable_interrupts() override {
+        in_burst_ = false;
+        ForwardingMachine::enable_interrupts();
+    }
+
+private:
+    void check(std::uint16_t port, bool reading_back) {
+        if (port < base_ || port >= base_ + 0x40) return;
+        ++accesses_;
+        const bool fails = from_ == FailingFrom::first_access ||
+                           (from_ == FailingFrom::inside_a_burst && in_burst_ && accesses_ > 4) ||
+                           (from_ == FailingFrom::read_back && reading_back);
+        if (fails) throw machine::MachineFailure("the link to the board broke");
+    }
+
+    std::uint16_t base_;
+    FailingFrom from_;
+    bool in_burst_ = false;
+    int accesses_ = 0;
+};
+
+TEST_F(BoardBatch, AMachineFailingOnOneBoardFailsThatBoardAloneAndEveryBoardHasItsOutcome) {
+    constexpr int failing = first_slot + 2;
+    for (const FailingFrom from : {FailingFrom::first_access, FailingFrom::inside_a_burst, FailingFrom::read_back}) {
+        SCOPED_TRACE(static_cast<int>(from));
+        power_on(4, "24C02");
+        const auto regs = locate_operation_registers(read_base_address0(*machine_, board_at(failing)));
+        ASSERT_TRUE(regs);
+        ASSERT_FALSE(regs->memory);
+        FailsOnOneBoard tampering(*machine_, static_cast<std::uint16_t>(regs->base), from);
+        const auto content = content_bytes(256);
+        const auto outcomes = write_boards(tampering, devices_, content, 256, nvram_device_index("24C02"));
+        ASSERT_EQ(outcomes.size(), 4u);
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            const int slot = first_slot + static_cast<int>(i);
+            EXPECT_EQ(outcomes[i].device, board_at(slot));
+            if (slot == failing) {
+                EXPECT_FALSE(outcomes[i].result);
+                EXPECT_EQ(outcomes[i].result.error(), "the link to the board broke");
+                EXPECT_FALSE(outcomes[i].config_failure) << "a failure with a reason of its own";
+                EXPECT_EQ(outcomes[i].written, from == FailingFrom::read_back ? 256u : 0u);
+            } else {
+                EXPECT_TRUE(outcomes[i].result) << slot << ": " << outcomes[i].result.error();
+                EXPECT_EQ(outcomes[i].verified, 256u);
+            }
+        }
+        EXPECT_TRUE(machine::sim::sim_status(*machine_)->interrupts_enabled);
+        for (int slot = first_slot; slot < first_slot + 4; ++slot) {
+            if (slot != failing) {
+                EXPECT_EQ(part_contents(slot), content) << slot;
             }
         }
     }

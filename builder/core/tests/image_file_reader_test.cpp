@@ -290,12 +290,18 @@ TEST(ImageFileReader, WhatCannotBeOpenedSaysSo) {
     test_support::TempFolder folder;
     ASSERT_EQ(::mkfifo((folder.path() / "PIPE.HEX").c_str(), 0600), 0);
     std::filesystem::create_directory(folder.path() / "DIR.HEX");
-    for (const char* name : {"MISSING.HEX", "PIPE.HEX", "DIR.HEX"}) {
+    // The message is promkit's; the reason, for a caller that asks, the
+    // system's, without the path the caller names already.
+    const std::pair<const char*, const char*> cases[] = {
+        {"MISSING.HEX", "No such file or directory"}, {"PIPE.HEX", "not a regular file"}, {"DIR.HEX", "not a regular file"}};
+    for (const auto& [name, reason] : cases) {
         SCOPED_TRACE(name);
         Bytes block(256, 0xEE);
-        const auto loaded = load_image_file(folder.path() / name, block);
+        std::string why;
+        const auto loaded = load_image_file(folder.path() / name, block, block.size(), &why);
         ASSERT_FALSE(loaded);
         EXPECT_EQ(loaded.error(), message_cannot_open_image);
+        EXPECT_EQ(why, reason);
         EXPECT_EQ(block, Bytes(256, 0));
     }
 }

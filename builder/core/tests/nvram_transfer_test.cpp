@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "builder/core/device/board_batch_write.h"
 #include "builder/core/device/nvram_transfer.h"
 #include "builder/core/device/pci_bios_services.h"
 #include "machine/sim/sim_machine.h"
@@ -471,14 +472,17 @@ private:
     bool in_burst_ = false;
 };
 
-TEST_F(NvramTransfer, ARefusalInsideABurstLeavesInterruptsOn) {
+TEST_F(NvramTransfer, ARefusalInsideABurstFailsTheWriteWithItsReasonAndLeavesInterruptsOn) {
     for (const char* part : {"24C02", "AT29C256"}) {
         SCOPED_TRACE(part);
         power_on(part);
         Loaded l = loaded(content_bytes(), 128);
+        const ConfigImage image = l.image;
         RefusesInsideABurst refusing(sim());
-        EXPECT_THROW((void)write_device_nvram(refusing, board, l.content, l.image, l.backup, nvram_device_index(part)),
-                     machine::AccessRefused);
+        const auto result = write_device_nvram(refusing, board, l.content, l.image, l.backup, nvram_device_index(part));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.error(), "port refused");
+        EXPECT_EQ(l.image, image);
         EXPECT_TRUE(machine::sim::sim_status(sim())->interrupts_enabled);
     }
 }

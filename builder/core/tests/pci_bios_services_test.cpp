@@ -39,6 +39,8 @@ public:
     void enable_interrupts() override {}
     std::uint32_t clock_seconds() override { return 0; }
     void delay_ms(std::uint32_t) override {}
+    std::uint64_t clock_us() override { return 0; }
+    void delay_us(std::uint32_t) override {}
     std::uint32_t free_memory() override { return 0; }
 
 private:

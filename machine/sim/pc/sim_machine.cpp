@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/pci_bios_emulation.h"
+#include "machine/back_end_machine.h"
 #include "machine/sim/bus/bus_config_source.h"
 #include "machine/sim/bus/generic_device.h"
 #include "machine/sim/bus/pci_bus.h"
@@ -25,10 +25,10 @@ constexpr std::uint32_t conventional_end = 0xA0000;
 constexpr std::uint32_t video_end = 0xC0000;
 constexpr std::uint32_t one_megabyte = 0x100000;
 
-class SimMachine final : public machine::Machine {
+class SimMachine final : public machine::BackEndMachine {
 public:
     SimMachine(MachineLock lock, const MachineDescription& d)
-        : lock_(std::move(lock)), ram_(video_end, 0), source_(bus_, d.bios.last_bus), bios_(d.bios, source_),
+        : BackEndMachine(d.bios), lock_(std::move(lock)), ram_(video_end, 0), source_(bus_, d.bios.last_bus),
           free_memory_(d.free_memory), dma_first_(d.dma_buffer), dma_next_(d.dma_buffer) {}
 
     VirtualClock& clock() { return clock_; }
@@ -37,15 +37,8 @@ public:
 
     void pci_bios(machine::Regs& regs) override {
         clock_.advance(bios_call_ns);
-        bios_.call(regs);
+        BackEndMachine::pci_bios(regs);
     }
-
-    std::uint8_t in8(std::uint16_t port) override { return static_cast<std::uint8_t>(port_read(port, 1)); }
-    std::uint16_t in16(std::uint16_t port) override { return static_cast<std::uint16_t>(port_read(port, 2)); }
-    std::uint32_t in32(std::uint16_t port) override { return port_read(port, 4); }
-    void out8(std::uint16_t port, std::uint8_t value) override { port_write(port, 1, value); }
-    void out16(std::uint16_t port, std::uint16_t value) override { port_write(port, 2, value); }
-    void out32(std::uint16_t port, std::uint32_t value) override { port_write(port, 4, value); }
 
     std::uint8_t peek8(std::uint32_t address) override {
         clock_.advance(memory_access_ns);
@@ -76,26 +69,27 @@ public:
         return {ram_.data() + start, static_cast<std::uint32_t>(start), size};
     }
 
+    // The simulated processor is the program's alone: its interrupts can be
+    // turned off.
     void disable_interrupts() override { clock_.disable_interrupts(); }
     void enable_interrupts() override { clock_.enable_interrupts(); }
-
-    std::uint32_t clock_seconds() override {
-        return static_cast<std::uint32_t>(clock_.now() / ns_per_s);
-    }
-    void delay_ms(std::uint32_t ms) override { clock_.advance(std::uint64_t{ms} * ns_per_ms); }
     std::uint32_t free_memory() override { return free_memory_; }
 
     SimStatus status() const { return {clock_.now(), clock_.interrupts_enabled(), clock_.timer_interrupts()}; }
 
 private:
-    std::uint32_t port_read(std::uint16_t port, unsigned width) {
+    machine::ConfigSpaceSource& config_space() override { return source_; }
+    // Delays pass in virtual time, without sleeping.
+    machine::Clock& machine_clock() override { return clock_; }
+
+    std::uint32_t port_read(std::uint16_t port, unsigned width) override {
         clock_.advance(port_access_ns);
         if (std::uint32_t value = 0; bus_.io_read(port, width, value)) return value;
         // Nothing drives the bus: it floats high.
         return 0xFFFFFFFFu;
     }
 
-    void port_write(std::uint16_t port, unsigned width, std::uint32_t value) {
+    void port_write(std::uint16_t port, unsigned width, std::uint32_t value) override {
         clock_.advance(port_access_ns);
         (void)bus_.io_write(port, width, value);
     }
@@ -107,7 +101,6 @@ private:
     std::vector<std::uint8_t> ram_;
     PciBus bus_;
     BusConfigSource source_;
-    machine::PciBiosEmulation bios_;
     std::uint32_t free_memory_;
     std::uint32_t dma_first_;
     std::uint32_t dma_next_;

@@ -5,6 +5,8 @@
 // what makes timing-sensitive code disable them.
 #include <cstdint>
 
+#include "machine/clock.h"
+
 namespace machine::sim {
 
 inline constexpr std::uint64_t ns_per_us = 1000;
@@ -17,9 +19,12 @@ inline constexpr std::uint64_t bios_call_ns = 20 * ns_per_us;
 inline constexpr std::uint64_t timer_period_ns = 55 * ns_per_ms;
 inline constexpr std::uint64_t timer_handler_ns = 200 * ns_per_us;
 
-class VirtualClock {
+class VirtualClock final : public machine::Clock {
 public:
     std::uint64_t now() const { return now_; }
+
+    std::uint64_t now_ns() override { return now_; }
+    void pass_ns(std::uint64_t ns) override { advance(ns); }
 
     // Lets `ns` of the program's own time pass, plus whatever the timer
     // interrupt takes in between.

@@ -74,10 +74,23 @@ TEST_F(DeviceCommands, ListShowsTheDevicesAsTheBuilderDoesAndAsJson) {
               "00:06    00h    7200h    4b4ch    ffh    00h\n");
     const ToolRun json = device({"list", "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
-    const Json list = Json::parse(json.out);
+    Json list = Json::parse(json.out);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[1], (Json{{"device", "00:05"}, {"bus", 0}, {"slot", 5}, {"device_id", 0x7200},
-                             {"vendor_id", 0x4B4C}, {"base_class", 0xFF}, {"subclass", 0}}));
+    EXPECT_EQ(list[0]["vendor_id"], "5A11");
+    EXPECT_EQ(list[0]["base_class"], (Json{{"value", 2}, {"name", "Network Controller"}}));
+    EXPECT_EQ(list[0]["subclass"], (Json{{"value", 0}, {"name", "Ethernet Controller"}}));
+    EXPECT_EQ(list[0]["bars"].size(), 6u);
+    // The board's BARs as the machine assigned them at power-on: BADR0 in
+    // I/O from E000h down, nothing behind the others.
+    const Json bars = list[1]["bars"];
+    list[1].erase("bars");
+    EXPECT_EQ(list[1], (Json{{"device", "00:05"}, {"bus", 0}, {"slot", 5}, {"device_id", "7200"},
+                             {"vendor_id", "4B4C"}, {"base_class", {{"value", 0xFF}, {"name", "Device does not fit defined class codes"}}},
+                             {"subclass", {{"value", 0}, {"name", "Not Applicable"}}}}));
+    ASSERT_EQ(bars.size(), 6u);
+    EXPECT_EQ(bars[0].get<std::string>().substr(0, 4), "0000") << bars;
+    EXPECT_EQ(bars[0].get<std::string>().back(), '1') << "an I/O BAR: " << bars;
+    EXPECT_EQ(bars[1], "00000000");
 }
 
 TEST_F(DeviceCommands, WriteThenReadOneBoard) {
@@ -85,7 +98,7 @@ TEST_F(DeviceCommands, WriteThenReadOneBoard) {
     const std::string file = image_file("board.bin", 200);
     const ToolRun written = device({"write", file, "--part", "24c02"});
     ASSERT_EQ(written.status, 0) << written.err;
-    EXPECT_EQ(written.out, "00:05  24C02  verified: 200 bytes written, 40h-7Fh read back\n");
+    EXPECT_EQ(written.out, "00:05  24C02  verified: 200 bytes written, all read back\n") << "every byte by default";
     EXPECT_EQ(written.err, "") << "no progress bar off a terminal";
     const Bytes part = nvram(first_slot);
     const Bytes expected = file_bytes(file);
@@ -97,7 +110,7 @@ TEST_F(DeviceCommands, WriteThenReadOneBoard) {
     ASSERT_EQ(shown.status, 0) << shown.err;
     const Json j = Json::parse(shown.out);
     EXPECT_EQ(j["device"], "00:05");
-    EXPECT_EQ(j["image"]["device_id"], 0x7299) << "read from the nvRAM";
+    EXPECT_EQ(j["image"]["device_id"], "7299") << "read from the nvRAM";
     const ToolRun saved = device({"read", "--device", "0:5", "--out", path("read.hex")});
     ASSERT_EQ(saved.status, 0) << saved.err;
     const ToolRun as_bin = run({"image", "convert", path("read.hex"), path("read.bin")});
@@ -109,7 +122,7 @@ TEST_F(DeviceCommands, EightBoardsSideBySideWithOneWriteProtected) {
     constexpr int protected_slot = first_slot + 2;
     make_machine(8, "AT29C256", {{protected_slot, {{"nvram_write_protected", true}}}});
     const std::string file = image_file("rom.bin", 32768);
-    const ToolRun r = device({"write", file, "--part", "AT29C256", "--all-boards", "--verify", "full"});
+    const ToolRun r = device({"write", file, "--part", "AT29C256", "--all-boards"});
     EXPECT_EQ(r.status, 1) << "not every board verified";
     const Bytes content = file_bytes(file);
     char first[4];
@@ -141,8 +154,8 @@ TEST_F(DeviceCommands, AProgressBarOnATerminal) {
     EXPECT_NE(r.err.find("\rverifying [########################################] 100%  2 boards"), std::string::npos);
     EXPECT_EQ(r.err.substr(r.err.size() - 82), "\r" + std::string(80, ' ') + "\r") << "the bar is taken off";
     EXPECT_EQ(r.out,
-              "00:05  24C01  verified: 128 bytes written, 40h-7Fh read back\n"
-              "00:06  24C01  verified: 128 bytes written, 40h-7Fh read back\n"
+              "00:05  24C01  verified: 128 bytes written, all read back\n"
+              "00:06  24C01  verified: 128 bytes written, all read back\n"
               "2 boards: 2 verified\n");
 }
 
@@ -151,6 +164,11 @@ TEST_F(DeviceCommands, RefusedWritesNameWhatIsWrongAndTouchNoBoard) {
     const std::string good = image_file("good.bin", 128);
     image_file("big.bin", 300);
     write_bytes(path("short.bin"), pattern(100));
+    // The image's bytes with one digit of the first record flipped.
+    ASSERT_EQ(run({"image", "convert", good, path("flipped.hex")}).status, 0);
+    Bytes flipped = file_bytes(path("flipped.hex"));
+    flipped[9] = flipped[9] == '0' ? '1' : '0';
+    write_bytes(path("flipped.hex"), flipped);
     ASSERT_EQ(device({"list"}).status, 0) << "the machine makes its nvRAM files";
     const Bytes before = nvram(first_slot);
     ASSERT_EQ(before.size(), 256u);
@@ -166,6 +184,8 @@ TEST_F(DeviceCommands, RefusedWritesNameWhatIsWrongAndTouchNoBoard) {
         {{"write", path("short.bin"), "--part", "24C02", "--device", "00:05"},
          path("short.bin") + ": holds 100 bytes, so no configuration image at 40h-7Fh"},
         {{"write", path("none.bin"), "--part", "24C02", "--device", "00:05"}, path("none.bin") + ": No such file"},
+        {{"write", path("flipped.hex"), "--part", "24C02", "--device", "00:05"},
+         path("flipped.hex") + ": line 1: checksum "},
         {{"read"}, "2 T720x boards found"},
         {{"read", "--device", "00:05", "--out", path("read")}, "--format"},
     };
@@ -202,7 +222,8 @@ TEST_F(DeviceCommands, RefusedWritesNameWhatIsWrongAndTouchNoBoard) {
     }
 
     // A board whose registers cannot be reached fails alone.
-    const ToolRun both = device({"write", good, "--part", "24C02", "--device", "00:05", "--device", "0:6"});
+    const ToolRun both =
+        device({"write", good, "--part", "24C02", "--device", "00:05", "--device", "0:6", "--verify", "config"});
     EXPECT_EQ(both.status, 1);
     EXPECT_EQ(both.out,
               "00:05  24C02  verified: 128 bytes written, 40h-7Fh read back\n"

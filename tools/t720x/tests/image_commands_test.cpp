@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <numeric>
 
 #include <nlohmann/json.hpp>
@@ -96,7 +97,9 @@ TEST_F(ImageCommands, ShowDecodesTheFieldsWithTheTableNamesAsTextAndJson) {
     EXPECT_EQ(j["format"], "intel_hex");
     EXPECT_EQ(j["length"], 128);
     const auto& image = j["image"];
-    EXPECT_EQ(image["vendor_id"], 0x4B4C);
+    EXPECT_EQ(image["vendor_id"], "4B4C") << "IDs as hexadecimal text";
+    EXPECT_EQ(image["device_id"], "7200");
+    EXPECT_EQ(image["revision_id"], "00");
     EXPECT_EQ(image["base_class"], (nlohmann::json{{"value", 2}, {"name", "Network Controller"}}));
     EXPECT_EQ(image["subclass"]["name"], "Other Network Controller");
     EXPECT_EQ(image["interrupt_pin"]["name"], "INTC#");
@@ -251,7 +254,7 @@ TEST_F(ImageCommands, TheBackupNamedIsTheOneThatWasMade) {
         const char* says;
     } cases[] = {
         {{"image", "set", "link.bin", "device_id=1234"}, "real.BAK", "the previous file is now "},
-        {{"image", "merge", "link.bin"}, "real.BAK", "the previous file is now "},
+        {{"image", "merge", "link.bin", "--default-image"}, "real.BAK", "the previous file is now "},
         {{"image", "set", "real.bin", "device_id=1234"}, nullptr, "the previous file could not be kept as "},
     };
     for (const auto& c : cases) {
@@ -297,7 +300,7 @@ TEST_F(ImageCommands, NewWritesTheDefaultImageInTheFormatOfItsName) {
         const ToolRun shown_json = run({"image", "show", "--json", path(name)});
         const auto j = nlohmann::json::parse(shown_json.out);
         EXPECT_EQ(j["length"], 128);
-        EXPECT_EQ(j["image"]["vendor_id"], 0x4B4C);
+        EXPECT_EQ(j["image"]["vendor_id"], "4B4C");
         EXPECT_EQ(j["image"]["options"], 0xE0);
     }
     const ToolRun unnamed = run({"image", "new", path("plain")});
@@ -342,8 +345,8 @@ TEST_F(ImageCommands, MergePutsTheImageIntoAnExpansionRomAndFixesItsChecksum) {
 
     const ToolRun merged = run({"image", "merge", path("rom.hex"), "--image", path("config.bin")});
     ASSERT_EQ(merged.status, 0) << merged.err;
-    EXPECT_EQ(merged.out, path("rom.hex") +
-                              ": configuration merged (Intel Hex, 32768 bytes, expansion ROM checksum updated); "
+    EXPECT_EQ(merged.out, path("rom.hex") + ": configuration of " + path("config.bin") +
+                              " merged (Intel Hex, 32768 bytes, expansion ROM checksum updated); "
                               "the previous file is now " +
                               path("rom.BAK") + "\n");
     EXPECT_EQ(file_bytes(path("rom.BAK")), hex_before);
@@ -358,9 +361,72 @@ TEST_F(ImageCommands, MergePutsTheImageIntoAnExpansionRomAndFixesItsChecksum) {
         }
     }
 
-    // Without --image, the default image goes in.
-    ASSERT_EQ(run({"image", "merge", path("merged.bin")}).status, 0);
+    // The default image goes in only when asked for, and the line says so.
+    const Bytes unmerged = file_bytes(path("merged.bin"));
+    const ToolRun unasked = run({"image", "merge", path("merged.bin")});
+    EXPECT_EQ(unasked.status, 2);
+    EXPECT_NE(unasked.err.find("--default-image"), std::string::npos) << unasked.err;
+    EXPECT_EQ(file_bytes(path("merged.bin")), unmerged);
+    const ToolRun asked = run({"image", "merge", path("merged.bin"), "--default-image"});
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(asked.out.rfind(path("merged.bin") + ": default image 4B4C:7200 merged (binary, 32768 bytes, ", 0), 0u)
+        << asked.out;
     EXPECT_EQ(image_bytes(image_in(path("merged.bin"))), image_bytes(default_image));
+}
+
+std::uint32_t byte_sum(const Bytes& bytes) { return std::accumulate(bytes.begin(), bytes.end(), 0u) % 256; }
+
+TEST_F(ImageCommands, NewMakesAnExpansionRomImageThatSetKeepsValid) {
+    const ToolRun made = run({"image", "new", path("rom.bin"), "--rom", "32K"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, path("rom.bin") + ": expansion ROM image with the default image written (binary, 32768 bytes)\n");
+    const Bytes rom = file_bytes(path("rom.bin"));
+    ASSERT_EQ(rom.size(), 32768u);
+    EXPECT_EQ(rom[0], 0x55);
+    EXPECT_EQ(rom[1], 0xAA);
+    EXPECT_EQ(rom[2], 0x40) << "the length in 512-byte units";
+    EXPECT_EQ(image_bytes(image_in(path("rom.bin"))), image_bytes(default_image));
+    EXPECT_EQ(byte_sum(rom), 0u);
+
+    const ToolRun set = run({"image", "set", path("rom.bin"), "device_id=7201", "latency_timer=20"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(set.out, path("rom.bin") + ": image set (binary, 32768 bytes, expansion ROM checksum updated); the "
+                                         "previous file is now " + path("rom.BAK") + "\n");
+    const Bytes after = file_bytes(path("rom.bin"));
+    EXPECT_EQ(byte_sum(after), 0u);
+    EXPECT_EQ(image_in(path("rom.bin")).device_id, 0x7201);
+    for (std::size_t a = 0x80; a + 1 < after.size(); ++a) ASSERT_EQ(after[a], rom[a]) << a;
+
+    // In Intel Hex the same, and a ROM whose header claims more than the
+    // file holds is filled out to its declared length, as the merge does.
+    ASSERT_EQ(run({"image", "new", path("rom.hex"), "--rom", "1024"}).status, 0);
+    Bytes short_rom = pattern(600, 5);
+    short_rom[0] = 0x55, short_rom[1] = 0xAA, short_rom[2] = 4;
+    write_bytes(path("short.bin"), short_rom);
+    for (const auto& [name, size] : {std::pair{"rom.hex", 1024u}, {"short.bin", 2048u}}) {
+        SCOPED_TRACE(name);
+        const ToolRun r = run({"image", "set", path(name), "device_id=7202"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(" bytes, expansion ROM checksum updated)"), std::string::npos) << r.out;
+        ASSERT_EQ(run({"image", "convert", path(name), path("check.bin")}).status, 0);
+        const Bytes check = file_bytes(path("check.bin"));
+        EXPECT_EQ(check.size(), size);
+        EXPECT_EQ(byte_sum(check), 0u);
+    }
+}
+
+TEST_F(ImageCommands, SetLeavesAFileOfTheImageAloneAsNoRom) {
+    // 128 bytes that start as a ROM header would: no ROM is there to keep
+    // valid, so nothing but the image changes and the file keeps its size.
+    Bytes bytes = pattern(0x80);
+    bytes[0] = 0x55, bytes[1] = 0xAA, bytes[2] = 0x01;
+    write_bytes(path("board.bin"), bytes);
+    const ToolRun r = run({"image", "set", path("board.bin"), "device_id=7201"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("checksum"), std::string::npos) << r.out;
+    const Bytes after = file_bytes(path("board.bin"));
+    ASSERT_EQ(after.size(), 0x80u);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 0x40, after.begin()));
 }
 
 TEST_F(ImageCommands, BadFilesAreNamedAndNothingIsWritten) {
@@ -381,7 +447,7 @@ TEST_F(ImageCommands, BadFilesAreNamedAndNothingIsWritten) {
         {{"image", "convert", path("target.hex"), path("out")}, path("out") + ": no .hex or .bin name"},
         {{"image", "merge", path("target.hex"), "--image", path("short.bin")},
          path("short.bin") + ": holds 10 bytes, so no configuration image at 40h-7Fh"},
-        {{"image", "merge", path("missing.hex")}, path("missing.hex") + ": No such file"},
+        {{"image", "merge", path("missing.hex"), "--default-image"}, path("missing.hex") + ": No such file"},
         {{"image", "new", path("nowhere/x.hex")}, "Unable to open save filename for write"},
     };
     for (const auto& c : cases) {
@@ -394,6 +460,54 @@ TEST_F(ImageCommands, BadFilesAreNamedAndNothingIsWritten) {
     }
     EXPECT_EQ(file_bytes(path("target.hex")), target);
     for (const char* left : {"out", "out.bin", "missing.hex", "target.BAK", "nowhere"}) {
+        EXPECT_FALSE(std::filesystem::exists(path(left))) << left;
+    }
+}
+
+TEST_F(ImageCommands, AnIntelHexFileThatIsNotWhatItSaysIsRefusedWithItsLine) {
+    ASSERT_EQ(run({"image", "new", path("sound.hex")}).status, 0);
+    const std::string sound = [&] {
+        const Bytes b = file_bytes(path("sound.hex"));
+        return std::string(b.begin(), b.end());
+    }();
+    // Line 3 holds the image's first bytes, the vendor ID 4B4Ch first.
+    const std::size_t line3 = sound.find(":20004000");
+    ASSERT_NE(line3, std::string::npos) << sound;
+    std::string flipped = sound, letters = sound;
+    flipped[line3 + 10] = 'd';  // 4c becomes 4d: a vendor ID of 4B4Dh
+    letters.replace(line3 + 9, 2, "zz");
+    const std::string no_end = sound.substr(0, sound.find(":00000001FF"));
+    const struct {
+        const char* name;
+        std::string text;
+        std::string reason;
+    } files[] = {
+        {"flipped.hex", flipped, ": line 3: checksum 61h where the record's bytes need 60h; not a sound Intel Hex file"},
+        {"letters.hex", letters, ": line 3: \"z\" at column 10 where a hexadecimal digit belongs; not a sound"},
+        {"no_end.hex", no_end, ": line 4: the file ends without an end record; not a sound"},
+    };
+    ASSERT_EQ(run({"image", "new", path("rom.bin"), "--rom", "1K"}).status, 0);
+    const Bytes rom = file_bytes(path("rom.bin"));
+    for (const auto& f : files) {
+        std::ofstream(path(f.name), std::ios::binary) << f.text;
+        const std::vector<std::string> commands[] = {
+            {"image", "show", path(f.name)},
+            {"image", "set", path(f.name), "device_id=7201"},
+            {"image", "convert", path(f.name), path("out.bin")},
+            {"image", "merge", path(f.name), "--default-image"},
+            {"image", "merge", path("rom.bin"), "--image", path(f.name)},
+        };
+        for (const auto& args : commands) {
+            SCOPED_TRACE(args[1] + " " + f.name);
+            const ToolRun r = run(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.rfind("t720x: " + path(f.name) + f.reason, 0), 0u) << r.err;
+            EXPECT_EQ(file_bytes(path(f.name)), Bytes(f.text.begin(), f.text.end()));
+        }
+    }
+    EXPECT_EQ(file_bytes(path("rom.bin")), rom);
+    for (const char* left : {"out.bin", "flipped.BAK", "letters.BAK", "no_end.BAK", "rom.BAK"}) {
         EXPECT_FALSE(std::filesystem::exists(path(left))) << left;
     }
 }
@@ -427,6 +541,10 @@ TEST(CommandLine, HelpOnEveryCommandAndUsageErrorsWithStatus2) {
         {{"image", "show", "a.hex", "b.hex"}, "b.hex"},
         {{"image", "show", "a.hex", "--colour"}, "--colour"},
         {{"image", "new", "a.hex", "--format", "srec"}, "srec"},
+        {{"image", "new", "a.hex", "--rom", "1000"}, "\"1000\" is no expansion ROM size"},
+        {{"image", "new", "a.hex", "--rom", "128K"}, "from 512 to 130560"},
+        {{"image", "merge", "a.hex"}, "give --image IMG, or --default-image"},
+        {{"image", "merge", "a.hex", "--image", "b.hex", "--default-image"}, "excludes"},
         {{"device", "write", "a.hex"}, "--part is required"},
         {{"device", "write", "a.hex", "--part", "24C02", "--device", "00:05", "--all-boards"}, "excludes"},
         {{"device", "write", "a.hex", "--part", "24C02", "--verify", "some"}, "some"},

@@ -99,7 +99,7 @@ TEST(ImageWriters, AFileSizeLimitIsTheSaveFailureAndTheOldFileStays) {
     const std::string old_text = text_of(file);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"image", "set", file.string(), "device_id=1234"},
-          std::vector<std::string>{"image", "merge", file.string()},
+          std::vector<std::string>{"image", "merge", file.string(), "--default-image"},
           std::vector<std::string>{"image", "convert", file.string(), file.string()}}) {
         SCOPED_TRACE(args[1]);
         const Process p = start(folder.path(), args, "limited", 64 * 1024);
@@ -124,7 +124,7 @@ TEST(ImageWriters, ASecondWriterIsRefusedAndChangesNothing) {
     ASSERT_EQ(first.status, posix::LockAttempt::Status::held);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"image", "set", file.string(), "device_id=1234"},
-          std::vector<std::string>{"image", "merge", file.string()},
+          std::vector<std::string>{"image", "merge", file.string(), "--default-image"},
           std::vector<std::string>{"image", "new", file.string()}}) {
         SCOPED_TRACE(args[1]);
         const Process p = start(folder.path(), args, "second");
@@ -144,7 +144,7 @@ TEST(ImageWriters, SetAndMergeAtOnceEachGiveAWholeFile) {
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const Process set = start(folder.path(), {"image", "set", file.string(), "device_id=1234"}, "set");
-        const Process merge = start(folder.path(), {"image", "merge", file.string()}, "merge");
+        const Process merge = start(folder.path(), {"image", "merge", file.string(), "--default-image"}, "merge");
         for (const Process* p : {&set, &merge}) {
             const int status = finish(*p);
             EXPECT_TRUE(status == 0 || (status == 1 && text_of(p->err) == in_use)) << text_of(p->err);
