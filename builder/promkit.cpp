@@ -28,11 +28,9 @@ constexpr std::uint8_t help_text_colour = 0x4E;
 constexpr std::uint8_t help_reference_colour = 0x4F;
 constexpr std::uint8_t help_reference_bar_colour = 0x74;
 
-// What the program keeps for itself beyond the content block.
-constexpr std::uint32_t memory_reserve = 10240;
 // The smallest free memory that leaves the block room for the first 128
 // bytes of an image.
-constexpr std::uint32_t memory_needed = memory_reserve + core::initial_valid_length;
+constexpr std::uint32_t memory_needed = core::memory_reserve + core::initial_valid_length;
 
 void save_screen() {
     kit::read_cursor_position(state.saved_cursor_row, state.saved_cursor_column);
@@ -65,7 +63,7 @@ void allocate_content() {
         error_exit(exit_code::no_memory);
     }
     try {
-        state.NvramContent.bytes.assign(free_memory - memory_reserve, 0);
+        state.NvramContent.bytes.assign(free_memory - core::memory_reserve, 0);
     } catch (const std::exception&) {  // no memory, or more than a vector can hold
         kit::error_box("Memory Allocation Error!!!");
         error_exit(exit_code::no_memory);

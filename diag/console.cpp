@@ -1,6 +1,7 @@
 #include "diag/console.h"
 
 #include "diag/state.h"
+#include "posix/hex_text.h"
 #include "screen/program_exit.h"
 
 namespace diag {
@@ -15,11 +16,6 @@ void present_screen() {
     if (!state.screen_changed) return;
     state.display->present(state.console.screen());
     state.screen_changed = false;
-}
-
-void print_hex(std::uint32_t value, int digits) {
-    static constexpr char hex_digits[] = "0123456789ABCDEF";
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) put_char(hex_digits[(value >> shift) & 0xF]);
 }
 
 // The value of a hexadecimal digit typed in either case, or -1.
@@ -80,10 +76,11 @@ void set_cursor(CursorPosition position) { set_cursor(position.row, position.col
 
 void set_column(int column) { set_cursor(get_cursor().row, column - 1); }
 
-void print_hex2(std::uint8_t value) { print_hex(value, 2); }
-void print_hex4(std::uint16_t value) { print_hex(value, 4); }
-void print_hex6(std::uint32_t value) { print_hex(value >> 8, 6); }
-void print_hex8(std::uint32_t value) { print_hex(value, 8); }
+// Each value's type holds no more digits than it prints, so none is cut.
+void print_hex2(std::uint8_t value) { put_text(posix::hex_text(value, 2)); }
+void print_hex4(std::uint16_t value) { put_text(posix::hex_text(value, 4)); }
+void print_hex6(std::uint32_t value) { put_text(posix::hex_text(value >> 8, 6)); }
+void print_hex8(std::uint32_t value) { put_text(posix::hex_text(value, 8)); }
 
 HexEntry read_hex_entry(int max_digits) {
     HexEntry entry;

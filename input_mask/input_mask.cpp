@@ -6,6 +6,10 @@ namespace input_mask {
 
 namespace {
 
+// Deliberately one character short of the DOS version's list, which also
+// refused "/": there it began a switch and "\" divided a path. Here "/"
+// divides a path, and without it no file outside the current folder could
+// be named.
 constexpr std::string_view not_in_file_names = "*?;,=+<>|[]\"";
 
 bool printable(char ch) { return ch >= 0x20 && ch < 0x7F; }

@@ -54,6 +54,10 @@ std::string not_a_regular_file_message(const std::filesystem::path& path, mode_t
     return path.string() + ": not a regular file";
 }
 
+std::string not_a_regular_file_message(const std::filesystem::path& path, mode_t mode, std::string_view what) {
+    return path.string() + ": is " + file_kind(mode) + ", not " + std::string(what);
+}
+
 Result<FileDescriptor> open_file(const std::filesystem::path& path, int flags, mode_t mode) {
     for (;;) {
         const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);

@@ -4,6 +4,8 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "posix/result.h"
 
@@ -46,5 +48,8 @@ std::string file_kind(mode_t mode);
 // "PATH: is a directory" or "PATH: not a regular file", for a file of this
 // mode where only a regular file will do.
 std::string not_a_regular_file_message(const std::filesystem::path& path, mode_t mode);
+// The same where the file is to be one of a kind the reader names:
+// "PATH: is a FIFO, not an nvRAM file" for `what` "an nvRAM file".
+std::string not_a_regular_file_message(const std::filesystem::path& path, mode_t mode, std::string_view what);
 
 }  // namespace posix

@@ -210,31 +210,40 @@ TEST_F(BaseAddresses, BaseAddressZeroKeepsItsSizeAndTheMakersVendorId) {
     const std::uint8_t vendor_high = settings::maker_vendor_id >> 8;
     const struct {
         const char* what;
-        Keys keys;
+        Keys in_memory_form;
+        bool then_io;
         std::uint8_t low;
     } cases[] = {
-        {"memory anywhere", {key::of_char('m'), key::f10}, 0xC0},
-        {"memory below 1 MB", {key::of_char('m'), key::of_char('1'), key::f10}, 0xC2},
-        {"memory, then I/O", {key::of_char('m'), key::f10, key::of_char('0'), key::of_char('i'), key::of_char('y')},
-         0xC1},
+        {"memory anywhere", {key::f10}, false, 0xC0},
+        {"memory below 1 MB", {key::of_char('1'), key::f10}, false, 0xC2},
+        {"memory, then I/O", {key::f10}, true, 0xC1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::size_t first = wait_count();
-        run(then({into_base_address(0), c.keys, out_of_base_address_menu}));
+        const std::size_t types_step = display.step_count() + 2, form_step = types_step + 1;
+        display.at("[ Main Menu ]", into_editor('b'))
+            .at("[ Base Address Menu ]", {key::of_char('0')})
+            .at("Memory  I/O", {key::of_char('m')})
+            .at("64 bytes (Unchangable)", c.in_memory_form);
+        // As I/O it has no field: the question follows the type at once.
+        if (c.then_io) {
+            display.at("[ Base Address Menu ]", {key::of_char('0')})
+                .at("Memory  I/O", {key::of_char('i')})
+                .at(question, {key::of_char('y')});
+        }
+        display.at("[ Base Address Menu ]", out_of_base_address_menu);
+        run({});
         EXPECT_EQ(stored_bytes(image(), 0), (std::array<std::uint8_t, 4>{c.low, 0xFF, vendor_low, vendor_high}));
-        const screen::TextScreen& types = wait_screen(first + 3);
+        const screen::TextScreen& types = wait_screen(display.step_wait(types_step));
         EXPECT_EQ(types.text(type_row, 28, 14), "Memory  I/O   ");  // no "Disabled"
         EXPECT_EQ(types.at(type_row, 36).attr, 0x31);            // the bar on I/O
-        const screen::TextScreen& form = wait_screen(first + 4);
+        const screen::TextScreen& form = wait_screen(display.step_wait(form_step));
         EXPECT_EQ(form.text(prefetchable_row, field_column, 15), "N (Unchangable)");
         EXPECT_TRUE(attrs_are(form, prefetchable_row, field_column, 15, 0x7A));
         EXPECT_EQ(form.text(memory_size_row, field_column, 22), "64 bytes (Unchangable)");
         EXPECT_TRUE(attrs_are(form, memory_size_row, field_column, 22, 0x7A));
         EXPECT_FALSE(screen_has(form, "Pass Through Width"));
     }
-    // As I/O it has no field: the question follows the type at once.
-    EXPECT_TRUE(screen_has(wait_screen(wait_count() - 4), question));
 }
 
 class BaseAddressSummary : public EditorTest {

@@ -9,15 +9,17 @@
 
 #include "builder/core/device/pci_bios_services.h"
 #include "builder/core/image/config_image.h"
-#include "builder/core/tests/sim_descriptions.h"
 #include "program_fixture.h"
+#include "testing/file_bytes.h"
+#include "testing/sim_descriptions.h"
 
 namespace builder::testing {
 
-using core::testing::generic_device;
-using core::testing::Json;
-using core::testing::machine_with;
-using core::testing::t720x_board;
+using test_support::generic_device;
+using test_support::Json;
+using test_support::machine_with;
+using test_support::t720x_board;
+using test_support::write_file;
 
 // nvRAM contents with something at every address and an image at 40h of
 // other IDs (vendor 1111h, device 2222h) than promkit's default image.
@@ -53,10 +55,9 @@ protected:
     // machine_folder().
     void open_described(const Json& description) {
         machine.reset();
-        std::filesystem::create_directories(machine_folder());
-        std::string error;
-        machine = core::testing::open_described(machine_folder(), description, error);
-        ASSERT_TRUE(machine) << error;
+        auto opened = test_support::open_described(machine_folder(), description);
+        ASSERT_TRUE(opened) << opened.error();
+        machine = std::move(opened).value();
         description_ = description;
     }
     // The same machine powered on again, as the next run finds it.
@@ -75,11 +76,11 @@ protected:
     // every write has finished.
     std::vector<std::uint8_t> nvram(const std::string& file = "board.nvram") {
         machine.reset();
-        return core::testing::file_bytes(machine_folder() / file);
+        return test_support::file_bytes(machine_folder() / file);
     }
     void fill_nvram(const std::vector<std::uint8_t>& bytes, const std::string& file = "board.nvram") {
         std::filesystem::create_directories(machine_folder());
-        core::testing::write_file_bytes(machine_folder() / file, bytes);
+        write_file(machine_folder() / file, bytes);
     }
 
 private:

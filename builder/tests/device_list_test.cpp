@@ -99,15 +99,23 @@ TEST_F(DeviceList, EscLeavesTheDeviceChosenLastAndWritesNothing) {
     open_described(machine_with(devices));
     // Choose the board, leave the part list, then open the device list
     // again and leave it with Esc.
-    keys({key::of_char('w'), key::down, key::down, key::enter, key::esc, key::of_char('w'), key::up, key::esc,
-          key::of_char('w'), key::esc, key::esc});
+    const std::uint16_t write = key::of_char('w');
+    display.at("[ Main Menu ]", {write})
+        .at("[ Select PCI Device ]", {key::down, key::down, key::enter})
+        .at("[ Choose nvRAM device ]", {key::esc})
+        .at("[ Main Menu ]", {write})
+        .at("[ Select PCI Device ]", {key::up, key::esc})
+        .at("[ Main Menu ]", {write})
+        .at("[ Select PCI Device ]", {key::esc})
+        .at("[ Main Menu ]", {key::esc});
     ASSERT_EQ(run_promkit(), 0);
+    EXPECT_TRUE(display.all_steps_done());
     EXPECT_EQ(state.SelectedDevice, 2);
-    ASSERT_EQ(wait_count(), 11u);
-    EXPECT_TRUE(screen_has(wait_screen(4), "[ Choose nvRAM device ]"));
-    EXPECT_TRUE(attrs_are(wait_screen(6), first_device_row + 2, device_column, 35, 0x31)) << "bar on the board";
-    EXPECT_TRUE(attrs_are(wait_screen(9), first_device_row + 2, device_column, 35, 0x31)) << "after the Esc too";
-    EXPECT_TRUE(screen_has(wait_screen(10), "[ Main Menu ]"));
+    EXPECT_TRUE(attrs_are(wait_screen(display.step_wait(4)), first_device_row + 2, device_column, 35, 0x31))
+        << "bar on the board";
+    EXPECT_TRUE(attrs_are(wait_screen(display.step_wait(6)), first_device_row + 2, device_column, 35, 0x31))
+        << "after the Esc too";
+    EXPECT_FALSE(screen_has(wait_screen(display.step_wait(7)), "[ Select PCI Device ]"));
     EXPECT_EQ(nvram(), std::vector<std::uint8_t>(256, 0xFF));
 }
 

@@ -39,12 +39,13 @@ inline const Keys out_of_edit_menu = {key::esc, key::esc};
 
 class EditorTest : public ProgramTest {
 protected:
-    // Runs promkit on the keys to its end, which the last of them must reach
-    // with status 0.
+    // Runs promkit on the keys, and then on the display's steps, to its end,
+    // which the last of them must reach with status 0.
     void run(const Keys& script) {
         keys(script);
         ASSERT_EQ(run_promkit(), 0);
         EXPECT_EQ(display.keys_left(), 0u) << "the program ended before the script did";
+        EXPECT_TRUE(display.all_steps_done()) << "the program ended before its steps did";
     }
 
     // The first key wait from `from` on whose screen shows `text`; the

@@ -68,19 +68,19 @@ TEST_F(LinuxWriteToDevice, WithoutDevMemATransferSaysWhatIsNeededAndTheImageStay
     ASSERT_TRUE(m) << "promkit starts without /dev/mem";
     // The board, the first part, and the transfer begins: the error box, the
     // result, then Esc out of the main menu.
-    keys({key::of_char('w'), key::enter, key::enter, key::space, key::space, key::esc});
+    display.at("[ Main Menu ]", {key::of_char('w')})
+        .at("[ Select PCI Device ]", {key::enter})
+        .at("[ Choose nvRAM device ]", {key::enter})
+        .at("[ Error ]", {key::space})
+        .at("nvRAM data save FAILED!!!", {key::space})
+        .at("[ Main Menu ]", {key::esc});
     const core::ConfigImage image_before = core::default_image;
     ASSERT_EQ(run_promkit({}, m.get()), 0);
+    EXPECT_TRUE(display.all_steps_done());
     const std::string reason = "T720X_MACHINE=linux: memory below 1 MB cannot be reached: " + tree.dev_mem().string() +
                                ": No such file or directory (it needs root, and a kernel that offers /dev/mem)";
-    bool reason_shown = false;
-    for (std::size_t n = 0; n < wait_count(); ++n) {
-        if (screen_has(wait_screen(n), "[ Error ]") && screen_has(wait_screen(n), reason.substr(0, 40))) reason_shown = true;
-    }
-    EXPECT_TRUE(reason_shown);
-    EXPECT_TRUE(screen_has(wait_screen(wait_count() - 2), "nvRAM data save FAILED!!!"));
+    EXPECT_TRUE(screen_has(wait_screen(display.step_wait(3)), reason.substr(0, 40)));
     EXPECT_EQ(state.ConfigImage, image_before);
-    EXPECT_EQ(display.keys_left(), 0u);
 }
 
 }  // namespace

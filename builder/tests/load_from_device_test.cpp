@@ -50,24 +50,28 @@ TEST_F(LoadFromDevice, AFailedReadSaysSoAndLeavesTheDefaultImage) {
         SCOPED_TRACE(c.faults.dump());
         fill_nvram(other_image_nvram(256));
         open_described(machine_with({t720x_board("24C02", 5, "board.nvram", {{"faults", c.faults}})}));
-        const std::size_t first = wait_count();
         // The image is another one than the default before the load: an
         // edit of the vendor ID.
-        std::vector<std::uint16_t> k = {key::of_char('e'), key::of_char('o')};
-        k.insert(k.end(), {key::of_char('1'), key::of_char('2'), key::of_char('3'), key::of_char('4'), key::f10,
-                           key::esc});
-        k.insert(k.end(), load_keys.begin(), load_keys.end());
-        if (c.error_box != nullptr) k.insert(k.end() - 2, key::space);
-        keys(k);
+        const std::size_t first = display.step_count();
+        display.at("[ Main Menu ]", {key::of_char('e'), key::of_char('o')})
+            .at("[ Edit Other Configuration Registers ]", key::of_text("1234"))
+            .at("1234", {key::f10})
+            .at("[ Edit Menu ]", {key::esc})
+            .at("[ Main Menu ]", {key::of_char('l')})
+            .at("[ Select Load Location ]", {key::of_char('d')})
+            .at("[ Select PCI Device ]", {key::enter});
+        const std::size_t edit_step = first + 2, box_step = first + 7;
+        const std::size_t failure_step = c.error_box != nullptr ? box_step + 1 : box_step;
+        if (c.error_box != nullptr) display.at(c.error_box, {key::space});
+        display.at("nvRAM load failed", {key::space}).at("[ Main Menu ]", {key::esc});
         ASSERT_EQ(run_promkit(), 0);
+        EXPECT_TRUE(display.all_steps_done());
         // The edited vendor ID was in the form when F10 stored it.
-        EXPECT_EQ(wait_screen(first + 6).text(3, 31, 4), "1234");
-        const std::size_t at = wait_count() - 2;
+        EXPECT_EQ(wait_screen(display.step_wait(edit_step)).text(3, 31, 4), "1234");
         if (c.error_box != nullptr) {
-            EXPECT_TRUE(screen_has(wait_screen(at - 1), c.error_box));
-            EXPECT_TRUE(screen_has(wait_screen(at - 1), "[ Error ]"));
+            EXPECT_TRUE(screen_has(wait_screen(display.step_wait(box_step)), "[ Error ]"));
         }
-        EXPECT_TRUE(screen_has(wait_screen(at), "nvRAM load failed"));
+        EXPECT_FALSE(screen_has(wait_screen(display.step_wait(failure_step)), "[ Error ]")) << "the box went first";
         EXPECT_EQ(state.ConfigImage, core::default_image);
         EXPECT_EQ(state.NvramContent.valid_length, 128u);
     }
@@ -85,7 +89,7 @@ TEST_F(LoadFromDevice, WithoutAPciBiosTheLoadGoesStraightToFiles) {
 TEST_F(LoadFromDevice, EscInTheDeviceListLoadsNothing) {
     // A 10-byte file loaded first: its valid length must outlast the Esc.
     const std::vector<std::uint8_t> file(10, 0x5A);
-    core::testing::write_file_bytes(folder.path() / "TEN.BIN", file);
+    write_file(folder.path() / "TEN.BIN", file);
     fill_nvram(other_image_nvram(256));
     open_described(machine_with({t720x_board("24C02")}));
     keys({key::of_char('l'), key::of_char('f'), key::end, key::enter, key::space, key::of_char('l'),

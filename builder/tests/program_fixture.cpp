@@ -1,14 +1,9 @@
 #include "program_fixture.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
-
 #include "builder/promkit.h"
 #include "builder/state.h"
 #include "kit/video.h"
-#include "machine/sim/sim_machine.h"
+#include "testing/sim_descriptions.h"
 
 namespace builder::testing {
 
@@ -21,12 +16,9 @@ void ProgramTest::TearDown() {
 }
 
 void ProgramTest::open_machine(std::uint32_t free_memory) {
-    const std::filesystem::path machine_folder = folder.path() / "machine";
-    std::filesystem::create_directories(machine_folder);
-    const std::filesystem::path file = machine_folder / machine::sim::description_file_name;
-    const nlohmann::json description = {{"free_memory", free_memory}, {"devices", nlohmann::json::array()}};
-    std::ofstream(file) << description.dump(2);
-    auto opened = machine::sim::open_sim_machine(file);
+    test_support::Json description = test_support::machine_with({});
+    description["free_memory"] = free_memory;
+    auto opened = test_support::open_described(folder.path() / "machine", description);
     ASSERT_TRUE(opened) << opened.error();
     machine = std::move(opened).value();
 }

@@ -12,16 +12,16 @@
 #include "machine/machine.h"
 #include "screen/headless_display.h"
 #include "screen/text_screen.h"
-#include "testing/screen_checks.h"
 #include "testing/program_run.h"
+#include "testing/screen_checks.h"
+#include "testing/step_display.h"
 #include "testing/temp_folder.h"
 
 namespace builder::testing {
 
 using test_support::run_program;
 
-// The free-memory figure of the default simulated PC.
-inline constexpr std::uint32_t default_free_memory = 1124352;
+using machine::default_free_memory;
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -47,7 +47,7 @@ protected:
     // Declared first, so that it is the last to go.
     test_support::CurrentFolder folder;
     std::unique_ptr<machine::Machine> machine;
-    screen::HeadlessDisplay display;
+    test_support::StepDisplay display;
 };
 
 using test_support::attrs_are;

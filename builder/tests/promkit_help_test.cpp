@@ -5,11 +5,11 @@
 #include <fstream>
 #include <string>
 
-#include "builder/core/tests/sim_descriptions.h"
 #include "builder/help_categories.h"
 #include "editor_fixture.h"
 #include "kit/help_compiler.h"
 #include "promkit_help_file.h"
+#include "testing/sim_descriptions.h"
 
 namespace builder::testing {
 namespace {
@@ -95,10 +95,10 @@ protected:
     // A PC with one board, so that every command is there, and one image
     // file in the current folder for the pickers to list.
     void board_and_image_file() {
-        std::string error;
-        machine = core::testing::open_described(
-            folder.path(), core::testing::machine_with({core::testing::t720x_board("24C02")}), error);
-        ASSERT_TRUE(machine) << error;
+        auto opened = test_support::open_described(folder.path(),
+                                                   test_support::machine_with({test_support::t720x_board("24C02")}));
+        ASSERT_TRUE(opened) << opened.error();
+        machine = std::move(opened).value();
         std::ofstream(folder.path() / "NVRAM.HEX") << ":00000001FF\r\n";
     }
 

@@ -227,7 +227,7 @@ TEST_F(WriteToDevice, AnExpansionRomImageFromAFileFillsAnAt29c256) {
     image.device_id = 0x7299;
     const core::ImageBytes b = core::image_bytes(image);
     std::copy(b.begin(), b.end(), rom.begin() + 0x40);
-    core::testing::write_file_bytes(folder.path() / "ROM.BIN", rom);
+    write_file(folder.path() / "ROM.BIN", rom);
 
     open_described(machine_with({t720x_board("AT29C256")}));
     BurstWatch watch(*machine, display);

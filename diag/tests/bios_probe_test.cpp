@@ -26,7 +26,7 @@ TEST_F(BiosProbe, ReportShowsLevelLastBusMechanismAndSpecialCycles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mechanism_bits);
         machine.reset();
-        open_machine(machine_with(json::array({t720x_board(5)}),
+        open_machine(machine_with({blank_board(5)},
                                   {{"hardware_mechanism", c.mechanism_bits}, {"interface_level", "2.10"}, {"last_bus", 3}}));
         fresh_state();
         ASSERT_EQ(run_program(probe_pci_bios), -1);
@@ -50,7 +50,7 @@ TEST_F(BiosProbe, ReportShowsLevelLastBusMechanismAndSpecialCycles) {
 }
 
 TEST_F(BiosProbe, WithoutMechanismTheListingRunsOnFromTheLastLine) {
-    open_machine(machine_with(json::array({generic_device(2, 0x5A11, 0x0003, 0x03, 0x00)}),
+    open_machine(machine_with({generic_device(0, 2, 0x5A11, 0x0003, 0x03, 0x00)},
                               {{"hardware_mechanism", "0x00"}}));
     fresh_state();
     ASSERT_EQ(run_program(probe_pci_bios), -1);

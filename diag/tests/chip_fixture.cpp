@@ -28,9 +28,9 @@ void ChipTest::open_default_board(const json& board_faults) {
 }
 
 void ChipTest::open_board(const json& board, const json& machine_keys) {
-    json device = t720x_board(board_slot);
+    json device = blank_board(board_slot);
     if (board.is_object()) device.update(board);
-    json description = machine_with(json::array({device}));
+    json description = machine_with({device});
     if (machine_keys.is_object()) description.update(machine_keys);
     start_over();
     open_machine(description);

@@ -48,8 +48,8 @@ TEST_F(ChipSearch, IdFileNamesTheChipToSearchFor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
         machine.reset();
-        open_machine(machine_with(json::array({t720x_board(1), generic_device(3, 0x12AB, 0x34CD, 0x02, 0x00),
-                                               generic_device(4, 0x12AB, 0x0000, 0x02, 0x80)})));
+        open_machine(machine_with({blank_board(1), generic_device(0, 3, 0x12AB, 0x34CD, 0x02, 0x00),
+                                               generic_device(0, 4, 0x12AB, 0x0000, 0x02, 0x80)}));
         write_file("idfile.doc", c.content);
         ASSERT_EQ(search(), -1);
         EXPECT_EQ(chip().vendor_id, c.vendor_id);
@@ -66,7 +66,7 @@ TEST_F(ChipSearch, IdFileNamesTheChipToSearchFor) {
 }
 
 TEST_F(ChipSearch, WithoutIdFileTheDefaultIdsFindTheBoardAndItsPorts) {
-    open_machine(machine_with(json::array({generic_device(0, 0x5A11, 0x0001, 0x06, 0x00), t720x_board(5)})));
+    open_machine(machine_with({generic_device(0, 0, 0x5A11, 0x0001, 0x06, 0x00), blank_board(5)}));
     ASSERT_EQ(search(), -1);
     const std::vector<std::string> rows = screen_rows(screen_now());
     EXPECT_EQ(rows[1], "Using default VID & DID for KELD PCI Linkwright...");
@@ -143,7 +143,7 @@ TEST_F(ChipSearch, IdFileThatIsNotARegularFileIsReportedAndTheDefaultsUsed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         machine.reset();
-        open_machine(machine_with(json::array({t720x_board(5)})));
+        open_machine(machine_with({blank_board(5)}));
         std::filesystem::remove_all("idfile.doc");
         std::filesystem::remove_all("pipe");
         const std::filesystem::path fifo = c.kind == Kind::fifo ? "idfile.doc" : "pipe";
@@ -173,7 +173,7 @@ TEST_F(ChipSearch, IdFileThatIsNotARegularFileIsReportedAndTheDefaultsUsed) {
 }
 
 TEST_F(ChipSearch, IdFileReachedThroughALinkIsRead) {
-    open_machine(machine_with(json::array({t720x_board(1), generic_device(3, 0x12AB, 0x34CD, 0x02, 0x00)})));
+    open_machine(machine_with({blank_board(1), generic_device(0, 3, 0x12AB, 0x34CD, 0x02, 0x00)}));
     write_file("ids.txt", "12AB 34CD");
     std::filesystem::create_symlink("ids.txt", "idfile.doc");
     ASSERT_EQ(search(), -1);
@@ -182,7 +182,7 @@ TEST_F(ChipSearch, IdFileReachedThroughALinkIsRead) {
 }
 
 TEST_F(ChipSearch, NotFoundAsksForOtherIdsAndSearchesForThem) {
-    open_machine(machine_with(json::array({generic_device(7, 0x0001, 0x0002, 0x02, 0x00)})));
+    open_machine(machine_with({generic_device(0, 7, 0x0001, 0x0002, 0x02, 0x00)}));
     display.record_key_waits(true);
     display.add_keys({key::of_char('x'), key::of_char('Y'), key::of_char('1'), key::enter, key::of_char('2'),
                       key::enter});
@@ -215,7 +215,7 @@ TEST_F(ChipSearch, NotFoundAsksForOtherIdsAndSearchesForThem) {
 }
 
 TEST_F(ChipSearch, AskingAgainHasNoLimitAndNoEndsTheProgram) {
-    open_machine(machine_with(json::array({generic_device(7, 0x0001, 0x0002, 0x02, 0x00)})));
+    open_machine(machine_with({generic_device(0, 7, 0x0001, 0x0002, 0x02, 0x00)}));
     display.add_keys({key::of_char('y'), key::enter, key::enter, key::of_char('y'), key::of_char('9'), key::enter,
                       key::enter, key::of_char('N')});
     EXPECT_EQ(search(), 1);
@@ -227,7 +227,7 @@ TEST_F(ChipSearch, AskingAgainHasNoLimitAndNoEndsTheProgram) {
 TEST_F(ChipSearch, BadVendorIdTakesTheVendorOfTheLastListedDevice) {
     // Vendor FFFFh is no vendor; "y" takes the vendor ID of the device the
     // listing left addressed (the board, listed last as class FFh).
-    open_machine(machine_with(json::array({generic_device(0, 0x5A11, 0x0001, 0x06, 0x00), t720x_board(5)})));
+    open_machine(machine_with({generic_device(0, 0, 0x5A11, 0x0001, 0x06, 0x00), blank_board(5)}));
     write_file("idfile.doc", "FFFF 7200");
     fresh_state();
     ASSERT_EQ(run_program(list_pci_devices), -1);

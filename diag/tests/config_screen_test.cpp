@@ -1,20 +1,15 @@
 // The configuration register screen on the simulated chip.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "chip_fixture.h"
+#include "posix/hex_text.h"
 
 namespace diag::testing {
 namespace {
 
 namespace key = screen::key;
 
-std::string hex(std::uint32_t value, int digits) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
+using posix::hex_text;
 
 class ConfigScreen : public ChipTest {
 protected:
@@ -40,17 +35,18 @@ TEST_F(ConfigScreen, ShowsTheTwentyOneRegistersEachInItsWidth) {
         const char* label;
         std::string value;
     } fields[] = {
-        {4, 2, "VID    : ", hex(id & 0xFFFF, 4)},          {5, 2, "DID    : ", hex(id >> 16, 4)},
-        {6, 2, "CMD    : ", hex(command & 0xFFFF, 4)},     {7, 2, "STS    : ", hex(command >> 16, 4)},
-        {8, 2, "RID    : ", hex(class_rev & 0xFF, 2)},     {9, 2, "CLCD   : ", hex(class_rev >> 8, 6)},
-        {10, 2, "CALN   : ", hex(misc & 0xFF, 2)},         {11, 2, "LAT    : ", hex((misc >> 8) & 0xFF, 2)},
-        {12, 2, "HDR    : ", hex((misc >> 16) & 0xFF, 2)}, {13, 2, "BIST   : ", hex(misc >> 24, 2)},
-        {14, 2, "BADR_0 : ", hex(chip_config(0x10), 8)},   {4, 30, "BADR1    : ", hex(chip_config(0x14), 8)},
-        {5, 30, "BADR2    : ", hex(chip_config(0x18), 8)}, {6, 30, "BADR3    : ", hex(chip_config(0x1C), 8)},
-        {7, 30, "BADR4    : ", hex(chip_config(0x20), 8)}, {8, 30, "BADR5    : ", hex(chip_config(0x24), 8)},
-        {9, 30, "EXROM    : ", hex(chip_config(0x30), 8)}, {10, 30, "INTLN    : ", hex(last & 0xFF, 2)},
-        {11, 30, "INTPIN   : ", hex((last >> 8) & 0xFF, 2)}, {12, 30, "MINGNT   : ", hex((last >> 16) & 0xFF, 2)},
-        {13, 30, "MAXLAT   : ", hex(last >> 24, 2)},
+        {4, 2, "VID    : ", hex_text(id & 0xFFFF, 4)},          {5, 2, "DID    : ", hex_text(id >> 16, 4)},
+        {6, 2, "CMD    : ", hex_text(command & 0xFFFF, 4)},     {7, 2, "STS    : ", hex_text(command >> 16, 4)},
+        {8, 2, "RID    : ", hex_text(class_rev & 0xFF, 2)},     {9, 2, "CLCD   : ", hex_text(class_rev >> 8, 6)},
+        {10, 2, "CALN   : ", hex_text(misc & 0xFF, 2)},         {11, 2, "LAT    : ", hex_text((misc >> 8) & 0xFF, 2)},
+        {12, 2, "HDR    : ", hex_text((misc >> 16) & 0xFF, 2)}, {13, 2, "BIST   : ", hex_text(misc >> 24, 2)},
+        {14, 2, "BADR_0 : ", hex_text(chip_config(0x10), 8)},   {4, 30, "BADR1    : ", hex_text(chip_config(0x14), 8)},
+        {5, 30, "BADR2    : ", hex_text(chip_config(0x18), 8)}, {6, 30, "BADR3    : ", hex_text(chip_config(0x1C), 8)},
+        {7, 30, "BADR4    : ", hex_text(chip_config(0x20), 8)}, {8, 30, "BADR5    : ", hex_text(chip_config(0x24), 8)},
+        {9, 30, "EXROM    : ", hex_text(chip_config(0x30), 8)}, {10, 30, "INTLN    : ", hex_text(last & 0xFF, 2)},
+        {11, 30, "INTPIN   : ", hex_text((last >> 8) & 0xFF, 2)},
+        {12, 30, "MINGNT   : ", hex_text((last >> 16) & 0xFF, 2)},
+        {13, 30, "MAXLAT   : ", hex_text(last >> 24, 2)},
     };
     EXPECT_EQ(fields[0].value, "4B4C");
     EXPECT_EQ(fields[1].value, "7200");
@@ -120,7 +116,7 @@ TEST_F(ConfigScreen, WriteTakesTheWidthsDigitsAndShowsTheValueReadBack) {
         const std::uint32_t read_back = chip_config(c.read_offset) >> c.shift;
         const std::uint32_t mask = c.digits == 8 ? 0xFFFFFFFFu : (1u << (4 * c.digits)) - 1u;
         EXPECT_EQ(cells(shown, c.row - 1, c.value_column - 1, 10),
-                  hex(read_back & mask, c.digits) + std::string(static_cast<std::size_t>(10 - c.digits), ' '));
+                  hex_text(read_back & mask, c.digits) + std::string(static_cast<std::size_t>(10 - c.digits), ' '));
     }
     // Written registers read back as written where the chip lets them.
     open_default_board();

@@ -25,7 +25,7 @@ class DeviceListing : public SimTest {
 protected:
     // Lists the devices of a machine (which must not end the program) and
     // reads the blocks back off the screen.
-    std::vector<Block> list(const json& devices) {
+    std::vector<Block> list(const std::vector<json>& devices) {
         open_machine(machine_with(devices));
         fresh_state();
         EXPECT_EQ(run_program(list_pci_devices), -1);
@@ -63,11 +63,11 @@ protected:
 };
 
 TEST_F(DeviceListing, BaseClassesComeInTheirOrderWhateverTheSlots) {
-    const std::vector<Block> listed = list(json::array({
-        generic_device(0, 0x5A11, 0x0001, 0x06, 0x00),
-        generic_device(1, 0x5A11, 0x0002, 0x06, 0x01),
-        generic_device(2, 0x5A11, 0x0003, 0x03, 0x00),
-    }));
+    const std::vector<Block> listed = list({
+        generic_device(0, 0, 0x5A11, 0x0001, 0x06, 0x00),
+        generic_device(0, 1, 0x5A11, 0x0002, 0x06, 0x01),
+        generic_device(0, 2, 0x5A11, 0x0003, 0x03, 0x00),
+    });
     ASSERT_EQ(listed.size(), 3u) << screen_now().dump();
     EXPECT_EQ(listed[0].type, "Display Controller");
     EXPECT_EQ(listed[0].description, "VGA-compatible Controller");
@@ -86,16 +86,16 @@ TEST_F(DeviceListing, BaseClassesComeInTheirOrderWhateverTheSlots) {
 }
 
 TEST_F(DeviceListing, OnlyProgrammingInterfaceZeroAndUnbrokenSubClassesAreFound) {
-    const json host = generic_device(0, 0x5A11, 0x0001, 0x06, 0x00);
-    const json ide_8a = generic_device(3, 0x1D3E, 0x0008, 0x01, 0x01, 0x8A);
-    const json ide_00 = generic_device(4, 0x1D3E, 0x0009, 0x01, 0x01, 0x00);
-    const json scsi = generic_device(5, 0x1D3E, 0x000A, 0x01, 0x00, 0x00);
+    const json host = generic_device(0, 0, 0x5A11, 0x0001, 0x06, 0x00);
+    const json ide_8a = generic_device(0, 3, 0x1D3E, 0x0008, 0x01, 0x01, {{"prog_if", "0x8A"}});
+    const json ide_00 = generic_device(0, 4, 0x1D3E, 0x0009, 0x01, 0x01);
+    const json scsi = generic_device(0, 5, 0x1D3E, 0x000A, 0x01, 0x00);
 
-    std::vector<Block> listed = list(json::array({host, ide_8a, ide_00}));
+    std::vector<Block> listed = list({host, ide_8a, ide_00});
     EXPECT_EQ(descriptions(listed), std::vector<std::string>{"Host/PCI bridge"});
 
     machine.reset();
-    listed = list(json::array({host, ide_8a, ide_00, scsi}));
+    listed = list({host, ide_8a, ide_00, scsi});
     ASSERT_EQ(descriptions(listed), (std::vector<std::string>{"SCSI Controller", "IDE Controller", "Host/PCI bridge"}));
     EXPECT_EQ(listed[0].type, "Mass Storage Controller");
     EXPECT_EQ(listed[1].ids, "1D3E 0009");
@@ -103,10 +103,10 @@ TEST_F(DeviceListing, OnlyProgrammingInterfaceZeroAndUnbrokenSubClassesAreFound)
 }
 
 TEST_F(DeviceListing, OnlyTheFirstDeviceOfAClassCodeIsListed) {
-    const std::vector<Block> listed = list(json::array({
-        generic_device(6, 0x2E01, 0x0001, 0x02, 0x00),
-        generic_device(7, 0x2E01, 0x0002, 0x02, 0x00),
-    }));
+    const std::vector<Block> listed = list({
+        generic_device(0, 6, 0x2E01, 0x0001, 0x02, 0x00),
+        generic_device(0, 7, 0x2E01, 0x0002, 0x02, 0x00),
+    });
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].type, "Network Controller");
     EXPECT_EQ(listed[0].description, "Ethernet Controller");
@@ -114,7 +114,7 @@ TEST_F(DeviceListing, OnlyTheFirstDeviceOfAClassCodeIsListed) {
 }
 
 TEST_F(DeviceListing, DeviceOutsideTheClassCodesHasNoDescription) {
-    const std::vector<Block> listed = list(json::array({generic_device(9, 0x3F00, 0x0042, 0xFF, 0x00)}));
+    const std::vector<Block> listed = list({generic_device(0, 9, 0x3F00, 0x0042, 0xFF, 0x00)});
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].type, "Does not fit class codes");
     EXPECT_EQ(listed[0].description, "");
@@ -138,7 +138,8 @@ TEST_F(DeviceListing, BaseAddressShowsItsValueSpaceTypeAndSizing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bar.dump());
         machine.reset();
-        open_machine(machine_with(json::array({generic_device(2, 0x5A11, 0x0003, 0x03, 0x00, 0, json::array({c.bar}))})));
+        open_machine(
+            machine_with({generic_device(0, 2, 0x5A11, 0x0003, 0x03, 0x00, {{"bars", json::array({c.bar})}})}));
         const std::uint32_t value = config_dword(0, devfn_of(2), 0x10);
         fresh_state();
         ASSERT_EQ(run_program(list_pci_devices), -1);
@@ -151,12 +152,12 @@ TEST_F(DeviceListing, BaseAddressShowsItsValueSpaceTypeAndSizing) {
 }
 
 TEST_F(DeviceListing, SizingLeavesCommandRegisterAndBaseAddressAsTheyWere) {
-    open_machine(machine_with(json::array({
-        generic_device(2, 0x5A11, 0x0003, 0x03, 0x00, 0, json::array({{{"type", "io"}, {"size", 64}}})),
-        generic_device(3, 0x5A11, 0x0004, 0x03, 0x01, 0,
-                       json::array({{{"type", "memory"}, {"size", 4096}}})),
-        t720x_board(5),
-    })));
+    open_machine(machine_with({
+        generic_device(0, 2, 0x5A11, 0x0003, 0x03, 0x00, {{"bars", json::array({{{"type", "io"}, {"size", 64}}})}}),
+        generic_device(0, 3, 0x5A11, 0x0004, 0x03, 0x01,
+                       {{"bars", json::array({{{"type", "memory"}, {"size", 4096}}})}}),
+        blank_board(5),
+    }));
     struct Before {
         std::uint8_t devfn;
         std::uint16_t command;

@@ -9,13 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "chip_fixture.h"
 #include "diag/state.h"
 #include "posix/seam.h"
+#include "testing/file_bytes.h"
 
 namespace diag::testing {
 namespace {
@@ -54,10 +53,7 @@ protected:
         return static_cast<int>(std::count_if(rows.begin(), rows.end(),
                                               [&](const std::string& r) { return r.find(text) != std::string::npos; }));
     }
-    std::string log_bytes() const {
-        std::ifstream in(folder.path() / "diagnos.err", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string log_bytes() const { return test_support::read_file(folder.path() / "diagnos.err"); }
 };
 
 TEST_F(Diagnostics, MailboxBytesRaiseTheirOwnFlagsPassAfterPass) {
@@ -264,11 +260,11 @@ TEST_F(Diagnostics, TotalPastFFhShowsFFhRatherThanWrappingRound) {
     // OMB1 and OMB2 never raise a flag: 8 byte errors in each of the 15
     // passes, one OMB Test 2 error, and 155 FIFO errors: 276 in all.
     open_board({{"faults", {{"fifo_never_empty", true}, {"mbef_never_sets", {0, 1, 2, 3, 4, 5, 6, 7}}}}});
-    std::vector<std::uint16_t> keys = {key::of_char('3')};
-    keys.insert(keys.end(), 120, key::of_char('y'));
-    keys.insert(keys.end(), {key::space, key::of_char('q')});
-    ASSERT_EQ(run(keys), 1);
-    EXPECT_EQ(last_rows(screen_at(121), 4), summary(true, true, true, "FF"));
+    display.press_until("Total Diagnostic Errors", key::of_char('y'), 200)
+        .at("Total Diagnostic Errors", {key::space, key::of_char('q')});
+    ASSERT_EQ(run({key::of_char('3')}), 1);
+    EXPECT_TRUE(display.all_steps_done());
+    EXPECT_EQ(last_rows(display.key_wait_screens().at(display.step_wait(1)), 4), summary(true, true, true, "FF"));
     EXPECT_EQ(log_bytes().size(), 240u);
 }
 

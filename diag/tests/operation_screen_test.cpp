@@ -2,9 +2,8 @@
 // widths it writes with, the FIFO guards, and its two sections.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "chip_fixture.h"
+#include "posix/hex_text.h"
 
 namespace diag::testing {
 namespace {
@@ -14,11 +13,7 @@ namespace key = screen::key;
 constexpr std::uint16_t afifo = 0x320;
 constexpr std::uint16_t agcsts = 0x33C;
 
-std::string hex8(std::uint32_t value) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
+using posix::hex_text;
 
 // A value field (from 1) as ten characters.
 std::string field(const screen::TextScreen& shown, int row, int column) {
@@ -64,12 +59,12 @@ TEST_F(OperationScreen, EntrySetsTheFifoLanesFindsTheAddOnSideAndShowsBothSets) 
         EXPECT_EQ(cells(shown, l.row - 1, l.column - 1, static_cast<int>(std::string(l.text).size())), l.text);
     }
     // OMB1 holds what the add-on check put there; the FIFOs are not read.
-    EXPECT_EQ(field(shown, 4, 2), padded(hex8(base)));
+    EXPECT_EQ(field(shown, 4, 2), padded(hex_text(base, 8)));
     EXPECT_EQ(field(shown, 10, 30), padded("3C000000"));
     EXPECT_EQ(field(shown, 4, 30), padded(""));
     EXPECT_EQ(field(shown, 16, 30), padded(""));
-    EXPECT_EQ(field(shown, 16, 2), padded(hex8(base)));  // AIMB1 is OMB1 seen from the add-on side
-    EXPECT_EQ(field(shown, 11, 30), padded(hex8(chip_in32(0x3C))));
+    EXPECT_EQ(field(shown, 16, 2), padded(hex_text(base, 8)));  // AIMB1 is OMB1 seen from the add-on side
+    EXPECT_EQ(field(shown, 11, 30), padded(hex_text(chip_in32(0x3C), 8)));
     EXPECT_TRUE(cursor_at(shown, 4, 2));
 }
 
@@ -138,7 +133,7 @@ TEST_F(OperationScreen, WriteTakesItsWidthFromTheDigitsTyped) {
         EXPECT_EQ(writes_to(port(c.offset), c.width), std::vector<std::uint32_t>{c.value});
         EXPECT_EQ(chip_in32(c.reg), c.after);
         // Read back at once as 32 bits, and the question line left blank.
-        EXPECT_EQ(field(shown, c.row, c.column), padded(hex8(c.after)));
+        EXPECT_EQ(field(shown, c.row, c.column), padded(hex_text(c.after, 8)));
         EXPECT_EQ(screen_rows(shown)[12], "");
     }
 }
@@ -150,7 +145,7 @@ TEST_F(OperationScreen, MbefTakesFiveDigitsWithoutAQuestion) {
     EXPECT_EQ(writes_to(port(0x34), 4), std::vector<std::uint32_t>{0x12345});
     for (std::size_t wait = 1; wait <= keys.size() + 1; ++wait) EXPECT_EQ(screen_rows(screen_at(wait))[12], "");
     // MBEF is read-only: it shows the flags as they are.
-    EXPECT_EQ(field(shown, 9, 30), padded(hex8(chip_in32(0x34))));
+    EXPECT_EQ(field(shown, 9, 30), padded(hex_text(chip_in32(0x34), 8)));
 }
 
 TEST_F(OperationScreen, QuestionsWaitForTheirAnswersAndEnterAloneWritesAZeroByte) {

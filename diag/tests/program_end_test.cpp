@@ -73,13 +73,13 @@ TEST_F(ProgramEnd, EndsWithAMessageKeepTheirScreenAndEndsThatClearKeepNothing) {
     };
     const Case cases[] = {
         {"no PCI BIOS",
-         [this] { open_machine(machine_with(json::array({t720x_board(board_slot)}), {{"present", false}})); },
+         [this] { open_machine(machine_with({blank_board(board_slot)}, {{"present", false}})); },
          {key::space, key::of_char('z')},
          "PCI BIOS not found."},
-        {"no PCI device", [this] { open_machine(machine_with(json::array())); },
+        {"no PCI device", [this] { open_machine(machine_with({})); },
          {key::space, key::of_char('z')}, "No PCI Devices were found"},
         {"N when the chip was not found",
-         [this] { open_machine(machine_with(json::array({generic_device(3, 0x1234, 0x5678, 0x02, 0x00)}))); },
+         [this] { open_machine(machine_with({generic_device(0, 3, 0x1234, 0x5678, 0x02, 0x00)})); },
          {key::space, key::of_char('N')}, "Should I try a different VID/DID? (Y/N)"},
         {"N after a bad vendor ID",
          [this] {

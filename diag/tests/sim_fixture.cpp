@@ -1,6 +1,5 @@
 #include "sim_fixture.h"
 
-#include <cstdio>
 #include <fstream>
 
 #include "diag/pcidiag.h"
@@ -9,39 +8,8 @@
 
 namespace diag::testing {
 
-namespace {
-
-std::string hex(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
-
-}  // namespace
-
-json generic_device(int slot, std::uint16_t vendor_id, std::uint16_t device_id, std::uint8_t base_class,
-                    std::uint8_t sub_class, std::uint8_t prog_if, json bars) {
-    return {{"kind", "generic"},     {"slot", slot},           {"vendor_id", hex(vendor_id)},
-            {"device_id", hex(device_id)}, {"class", hex(base_class)}, {"subclass", hex(sub_class)},
-            {"prog_if", hex(prog_if)},     {"bars", std::move(bars)}};
-}
-
-json t720x_board(int slot) {
-    return {{"kind", "t720x"}, {"slot", slot}, {"nvram", {{"part", "24C02"}}}};
-}
-
-json machine_with(json devices, json bios) {
-    json description = {{"devices", std::move(devices)}};
-    if (!bios.empty()) description["bios"] = std::move(bios);
-    return description;
-}
-
 void SimTest::open_machine(const json& description) {
-    const std::filesystem::path machine_folder = folder.path() / "machine";
-    std::filesystem::create_directories(machine_folder);
-    const std::filesystem::path file = machine_folder / machine::sim::description_file_name;
-    std::ofstream(file) << description.dump(2);
-    auto opened = machine::sim::open_sim_machine(file);
+    auto opened = test_support::open_described(folder.path() / "machine", description);
     ASSERT_TRUE(opened) << opened.error();
     machine = std::move(opened).value();
 }

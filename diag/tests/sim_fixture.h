@@ -15,31 +15,29 @@
 #include "machine/machine.h"
 #include "screen/headless_display.h"
 #include "screen/text_screen.h"
-#include "testing/screen_checks.h"
 #include "testing/program_run.h"
+#include "testing/screen_checks.h"
+#include "testing/sim_descriptions.h"
+#include "testing/step_display.h"
 #include "testing/temp_folder.h"
 
 namespace diag::testing {
 
-using nlohmann::json;
+using json = test_support::Json;
+using test_support::blank_board;
+using test_support::generic_device;
+using test_support::json_hex;
+using test_support::machine_with;
 using test_support::run_program;
-
-// A generic PCI device of a description.
-json generic_device(int slot, std::uint16_t vendor_id, std::uint16_t device_id, std::uint8_t base_class,
-                    std::uint8_t sub_class, std::uint8_t prog_if = 0, json bars = json::array());
-// A T720x board with a blank 24C02 (so the chip's built-in defaults).
-json t720x_board(int slot);
-// A description with these devices and the PCI BIOS settings given.
-json machine_with(json devices, json bios = json::object());
 
 // A display that also notes, at each key wait, how many screens it had
 // been shown by then, and tells `on_key_wait` (when set) which wait it is.
-class CountingDisplay : public screen::HeadlessDisplay {
+class CountingDisplay : public test_support::StepDisplay {
 public:
     std::uint16_t read_key() override {
         if (on_key_wait) on_key_wait(presents_at_waits.size());
         presents_at_waits.push_back(presents());
-        return HeadlessDisplay::read_key();
+        return StepDisplay::read_key();
     }
     std::vector<std::size_t> presents_at_waits;
     std::function<void(std::size_t)> on_key_wait;

@@ -119,7 +119,7 @@ TEST_F(Startup, MissingPciBiosEndsAfterItsMessageWithoutClearing) {
         SCOPED_TRACE(bios.dump());
         machine.reset();
         display = CountingDisplay{};
-        open_machine(machine_with(json::array({t720x_board(5)}), bios));
+        open_machine(machine_with({blank_board(5)}, bios));
         display.add_keys({key::space, key::of_char('z')});
         ASSERT_EQ(run_pcidiag(), 1);
         EXPECT_EQ(display.keys_left(), 0u);
@@ -143,7 +143,7 @@ TEST_F(Startup, BiosWithAStrangeAnswerButNoCarryIsReportedAndStartUpGoesOn) {
         json settings = bios;
         settings["hardware_mechanism"] = "0x11";
         settings["interface_level"] = "2.10";
-        open_machine(machine_with(json::array({t720x_board(5)}), settings));
+        open_machine(machine_with({blank_board(5)}, settings));
         display.record_key_waits(true);
         display.add_keys({key::space, key::space, key::of_char('q')});
         ASSERT_EQ(run_pcidiag(), 1);
@@ -171,7 +171,7 @@ TEST_F(Startup, BiosWithAStrangeAnswerButNoCarryIsReportedAndStartUpGoesOn) {
 }
 
 TEST_F(Startup, NoDeviceAtAllEndsTheProgram) {
-    open_machine(machine_with(json::array()));
+    open_machine(machine_with({}));
     display.add_keys({key::space, key::of_char('z')});
     ASSERT_EQ(run_pcidiag(), 1);
     EXPECT_EQ(display.keys_left(), 0u);

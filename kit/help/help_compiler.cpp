@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
 #include <utility>
 
 #include "kit/help_file.h"
+#include "posix/hex_text.h"
 #include "screen/cp437.h"
 
 namespace kit {
@@ -51,11 +51,7 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string hex_code_point(char32_t u) {
-    char text[16];
-    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(u));
-    return text;
-}
+std::string hex_code_point(char32_t u) { return "U+" + posix::hex_text(u, 4); }
 
 // One UTF-8 character from the front of `text`, or nothing when the bytes
 // there are not a well-formed character.

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "posix/file_descriptor.h"
+#include "posix/hex_text.h"
 
 namespace machine::linux_hw {
 
@@ -26,12 +26,6 @@ constexpr std::uint64_t page_present = std::uint64_t{1} << 63;
 constexpr std::uint64_t frame_bits = (std::uint64_t{1} << 55) - 1;
 
 std::size_t page_size() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
-
-std::string hex(std::uint64_t value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%llXh", static_cast<unsigned long long>(value));
-    return text;
-}
 
 [[noreturn]] void refuse(const std::string& why) {
     throw AccessRefused("T720X_MACHINE=linux: no bus-master buffer for the chip: " + why);
@@ -78,7 +72,7 @@ BusMasterMemory::Placement BusMasterMemory::place(const Mapping& m) {
         if (*physical != p.start + offset) return {0, "the pages the kernel gave are not one physical run", true};
     }
     if (p.start + m.length > four_gigabytes) {
-        return {0, "the memory the kernel gave lies above 4 GB (at " + hex(p.start) + "), where the chip cannot reach it",
+        return {0, "the memory the kernel gave lies above 4 GB (at " + posix::hex_text(p.start) + "h), where the chip cannot reach it",
                 true};
     }
     return p;

@@ -184,7 +184,7 @@ posix::Result<std::string> read_kernel_text(const std::filesystem::path& path) {
     if (!opened) return posix::failure(opened.error());
     struct stat st {};
     if (::fstat(opened->get(), &st) != 0) return posix::failure(posix::system_message(path, errno));
-    if (!S_ISREG(st.st_mode)) return posix::failure(path.string() + ": not a regular file");
+    if (!S_ISREG(st.st_mode)) return posix::failure(posix::not_a_regular_file_message(path, st.st_mode));
     std::string text(kernel_text_limit + 1, '\0');
     const auto got = posix::read_all(opened->get(), text.data(), text.size());
     if (!got) return posix::failure(path.string() + ": " + got.error());

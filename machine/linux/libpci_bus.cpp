@@ -65,7 +65,7 @@ posix::Result<std::unique_ptr<LibpciBus>> LibpciBus::open_dump(const std::filesy
     struct stat st {};
     if (::fstat(opened->get(), &st) != 0) return posix::failure(posix::system_message(file, errno));
     if (!S_ISREG(st.st_mode)) {
-        return posix::failure(file.string() + ": is " + posix::file_kind(st.st_mode) + ", not an lspci -x dump");
+        return posix::failure(posix::not_a_regular_file_message(file, st.st_mode, "an lspci -x dump"));
     }
     const std::string through = "/proc/self/fd/" + std::to_string(opened->get());
     struct stat seen {};

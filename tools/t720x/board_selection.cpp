@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "build_settings.h"
+#include "posix/hex_text.h"
 
 namespace t720x {
 
@@ -12,11 +13,6 @@ using builder::core::PciDevice;
 
 namespace {
 
-std::string formatted(const char* format, unsigned a, unsigned b = 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
 
 bool is_hex(const std::string& text, std::size_t most) {
     return !text.empty() && text.size() <= most && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
@@ -42,7 +38,7 @@ bool is_candidate(const PciDevice& d, const std::vector<Ids>& wanted) {
 // What a candidate has, said as a list: "the maker's vendor ID 4B4C, the
 // image's IDs 4B4C:7299 or --match 4B4C:7301".
 std::string boards_wanted(const DeviceChoice& choice, const ConfigImage* image, const char* joint) {
-    std::vector<std::string> items{"the maker's vendor ID " + formatted("%04X", settings::maker_vendor_id)};
+    std::vector<std::string> items{"the maker's vendor ID " + posix::hex_text(settings::maker_vendor_id, 4)};
     if (image != nullptr) items.push_back("the image's IDs " + ids_text(image->vendor_id, image->device_id));
     for (const std::string& text : choice.matches) {
         if (const auto m = parse_ids(text)) items.push_back("--match " + ids_text(m->first, m->second));
@@ -64,9 +60,15 @@ void note_not_taken(std::ostream& notes, bool verbose, const PciDevice& d, const
 
 }  // namespace
 
-std::string place_text(const PciDevice& d) { return formatted("%02X:%02X", d.bus, d.device_function >> 3); }
+std::string place_text(const PciDevice& d) { return place_text(d.bus, d.device_function >> 3); }
 
-std::string ids_text(unsigned vendor_id, unsigned device_id) { return formatted("%04X:%04X", vendor_id, device_id); }
+std::string place_text(unsigned bus, unsigned device) {
+    return posix::hex_text(bus, 2) + ":" + posix::hex_text(device, 2);
+}
+
+std::string ids_text(unsigned vendor_id, unsigned device_id) {
+    return posix::hex_text(vendor_id, 4) + ":" + posix::hex_text(device_id, 4);
+}
 
 posix::Result<std::pair<unsigned, unsigned>> parse_place(const std::string& text) {
     const auto bad = [&] {
@@ -104,7 +106,7 @@ posix::Result<std::vector<PciDevice>> choose_devices(const std::vector<PciDevice
             return d.bus == place->first && (d.device_function >> 3) == place->second;
         });
         if (at == found.end()) {
-            return posix::failure("no device at " + formatted("%02X:%02X", place->first, place->second) +
+            return posix::failure("no device at " + place_text(place->first, place->second) +
                                   " (t720x device list shows the devices)");
         }
         // Another vendor's card answers the nvRAM bytes' ports with whatever

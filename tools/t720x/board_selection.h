@@ -17,6 +17,7 @@ namespace t720x {
 
 // "BB:DD", as the device list shows a place.
 std::string place_text(const builder::core::PciDevice& d);
+std::string place_text(unsigned bus, unsigned device);
 // "VVVV:DDDD".
 std::string ids_text(unsigned vendor_id, unsigned device_id);
 

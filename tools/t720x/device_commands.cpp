@@ -9,6 +9,7 @@
 #include "builder/core/image/nvram_content.h"
 #include "tools/t720x/board_batch_read.h"
 #include "tools/t720x/board_selection.h"
+#include "posix/hex_text.h"
 #include "tools/t720x/commands.h"
 #include "tools/t720x/device_run.h"
 #include "tools/t720x/image_fields.h"

@@ -11,6 +11,7 @@
 #include "build_settings.h"
 #include "builder/core/device/nvram_parts.h"
 #include "posix/file_descriptor.h"
+#include "posix/hex_text.h"
 #include "posix/replace_file.h"
 #include "posix/whole_io.h"
 #include "tools/t720x/board_selection.h"
@@ -43,11 +44,7 @@ std::string host_name() {
     return name;
 }
 
-std::string hex4(unsigned value) {
-    char t[8];
-    std::snprintf(t, sizeof t, "%04X", value);
-    return t;
-}
+std::string hex4(unsigned value) { return posix::hex_text(value, 4); }
 
 // The board's line: PASS with the checks made, or FAIL with each failed
 // check's first difference and the checks that could not be made.

@@ -42,7 +42,9 @@ int image_show(const Streams& s, const std::filesystem::path& file, bool json) {
     const Json source = {{"file", file.string()}, {"format", format_key(read->format)}, {"length", read->length}};
     std::string heading = file.string() + ": " + format_name(read->format) + ", " + std::to_string(read->length) +
                           " bytes";
-    if (read->length < image_end) heading += " (the image at 40h-7Fh lies partly or wholly beyond them: zeros)";
+    if (read->length < config_image_nvram_end) {
+        heading += " (the image at 40h-7Fh lies partly or wholly beyond them: zeros)";
+    }
     show_image(s.out, read->image(), source, heading, json);
     return exit_done;
 }
@@ -59,13 +61,13 @@ int image_set(const Streams& s, const std::filesystem::path& file, const std::ve
     put_image_into(*read, *changed);
     // A file too short to hold the image grows to hold it, or the change
     // would not reach the file.
-    std::uint32_t length = std::max(read->length, image_end);
+    std::uint32_t length = std::max(read->length, config_image_nvram_end);
     // An expansion ROM around the image would no longer add up to 0 and a
     // BIOS would pass it over, so its checksum follows the change as a
     // merge's does. A file of the image alone is never taken for a ROM,
     // whatever its first bytes: nothing there would be a ROM to keep valid.
     std::string note;
-    if (read->length > image_end && fix_rom_checksum(read->block, length) == RomChecksum::fixed) {
+    if (read->length > config_image_nvram_end && fix_rom_checksum(read->block, length) == RomChecksum::fixed) {
         note = checksum_updated;
     }
     const auto saved = save_image(file, read->format, read->block, length, "image set", &*lock, note);

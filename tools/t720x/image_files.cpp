@@ -9,6 +9,7 @@
 
 #include "builder/core/files/image_file_save.h"
 #include "builder/core/image/nvram_content.h"
+#include "posix/file_descriptor.h"
 #include "posix/replace_file.h"
 
 namespace t720x {
@@ -30,15 +31,14 @@ std::string named(const std::filesystem::path& path, const std::string& message)
 
 ConfigImage ImageFile::image() const {
     ImageBytes bytes{};
-    std::copy(block.begin() + config_image_nvram_offset, block.begin() + image_end, bytes.begin());
+    std::copy(block.begin() + config_image_nvram_offset, block.begin() + config_image_nvram_end, bytes.begin());
     return image_from_bytes(bytes);
 }
 
 posix::Result<> check_image_path(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return posix::failure(posix::system_message(path, errno));
-    if (S_ISDIR(st.st_mode)) return posix::failure(named(path, "is a directory, not an image file"));
-    if (!S_ISREG(st.st_mode)) return posix::failure(named(path, "is not a regular file"));
+    if (!S_ISREG(st.st_mode)) return posix::failure(posix::not_a_regular_file_message(path, st.st_mode, "an image file"));
     // The reader says only that it cannot open a file; the system's reason
     // is what tells the user what to mend.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -72,7 +72,7 @@ posix::Result<ImageFile> read_image_file(const std::filesystem::path& path) {
 
 posix::Result<ImageFile> read_image_file_with_image(const std::filesystem::path& path) {
     auto file = read_image_file(path);
-    if (file && file->length < image_end) {
+    if (file && file->length < config_image_nvram_end) {
         return posix::failure(named(path, "holds " + std::to_string(file->length) +
                                               " bytes, so no configuration image at 40h-7Fh"));
     }

@@ -11,19 +11,15 @@
 #include "builder/core/files/content_block.h"
 #include "builder/core/files/image_file_reader.h"
 #include "builder/core/image/config_image.h"
+#include "builder/core/image/nvram_content.h"
 #include "posix/file_lock.h"
 #include "posix/replace_file.h"
 #include "posix/result.h"
 
 namespace t720x {
 
-// The content block a file is read into: every address an Intel Hex file
-// reaches with segment records, as on the default PC.
-inline constexpr std::uint32_t content_capacity = 0x110000;
-
-// The configuration image lies at 40h-7Fh: a file must reach 80h to hold it.
-inline constexpr std::uint32_t image_end =
-    builder::core::config_image_nvram_offset + builder::core::config_image_size;
+// The content block a file is read into: promkit's on the default PC.
+inline constexpr std::uint32_t content_capacity = builder::core::default_content_capacity;
 
 struct ImageFile {
     builder::core::ImageFormat format;

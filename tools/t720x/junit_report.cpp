@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/t720x/board_selection.h"
+
 namespace t720x {
 
 namespace {
@@ -36,18 +38,12 @@ std::string seconds_text(double seconds) {
     return t;
 }
 
-std::string place_key(const BoardReport& r) {
-    char t[16];
-    std::snprintf(t, sizeof t, "%02X:%02X", r.device.bus, r.device.device_function >> 3);
-    return t;
-}
+std::string place_key(const BoardReport& r) { return place_text(r.device); }
 
 }  // namespace
 
 std::string board_name(const BoardReport& r) {
-    char t[32];
-    std::snprintf(t, sizeof t, "%s %04X:%04X", place_key(r).c_str(), r.device.vendor_id, r.device.device_id);
-    return t;
+    return place_key(r) + " " + ids_text(r.device.vendor_id, r.device.device_id);
 }
 
 std::string junit_xml(const std::vector<BoardReport>& reports, const JunitRun& run) {

@@ -8,6 +8,7 @@
 #include "builder/core/device/nvram_transfer.h"
 #include "diag/core/fifo_loopback.h"
 #include "diag/core/pci_bios.h"
+#include "posix/hex_text.h"
 
 namespace t720x {
 
@@ -42,11 +43,7 @@ struct BoardState {
     bool tested = false;
 };
 
-std::string hex2(unsigned value) {
-    char t[8];
-    std::snprintf(t, sizeof t, "%02Xh", value);
-    return t;
-}
+std::string hex2(unsigned value) { return posix::hex_text(value, 2) + "h"; }
 
 // The FIFO test's verdict. The chip asked for 100 bytes from an address
 // it keeps double-word aligned hands the pattern back from the lane

@@ -8,6 +8,7 @@
 
 #include "machine/sim/description_schema.h"
 #include "machine/sim/sim_machine.h"
+#include "posix/hex_text.h"
 #include "tools/t720x_sim/commands.h"
 
 namespace t720x_sim {
@@ -56,11 +57,8 @@ std::string size_text(std::uint64_t size) {
     return std::to_string(size) + " " + units[u];
 }
 
-std::string hex(std::uint32_t v, int digits) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*Xh", digits, v);
-    return buf;
-}
+// An address as the listing shows it: "000E0000h".
+std::string hex(std::uint32_t v, int digits) { return posix::hex_text(v, digits) + "h"; }
 
 void show_bars(Config& c, std::ostream& out) {
     for (unsigned i = 0; i < 6; ++i) {

@@ -384,6 +384,8 @@ posix::Result<> write_device_nvram(machine::Machine& m, const PciDevice& device,
             if (stage == BoardStage::writing) progress(done, total);
         };
     }
+    // Every byte written is read back, not only 40h-7Fh as in the DOS
+    // version: on purpose (see verify_modes).
     const BoardOutcome outcome =
         write_boards(m, {&device, 1}, content.bytes, content.valid_length, part, VerifyMode::full, told).front();
     if (outcome.result) return posix::success();

@@ -49,7 +49,9 @@ struct VerifyModeRow {
 
 // The modes, the default first. The default compares every byte written,
 // as promkit does: a part that took the configuration but lost the rest of
-// an expansion ROM is not a programmed board.
+// an expansion ROM is not a programmed board. That is deliberately more
+// than the DOS version, which read back bytes 0-127 and compared 40h-7Fh
+// alone, and so reported such a part as written; `config` is that check.
 inline constexpr VerifyModeRow verify_modes[] = {
     {VerifyMode::full, "full", "every byte written read back and compared"},
     {VerifyMode::config, "config", "bytes 0-127 read back and 40h-7Fh compared"},

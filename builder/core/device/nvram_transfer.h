@@ -28,8 +28,8 @@ namespace builder::core {
 inline constexpr const char* invalid_memory_base_text = "Invalid Memory Base Address";
 inline constexpr const char* registers_above_1mb_text = "Unable to handle operation registers above 1MB";
 
-// How many nvRAM bytes a read takes.
-inline constexpr std::uint32_t nvram_read_length = 128;
+// How many nvRAM bytes a read takes: those up to the image's end.
+inline constexpr std::uint32_t nvram_read_length = config_image_nvram_end;
 
 // Where the operation registers are: a port number, or a physical address
 // below 1 MB.

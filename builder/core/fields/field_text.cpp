@@ -1,17 +1,9 @@
 #include "builder/core/fields/field_text.h"
 
-#include <cstdio>
-
 #include "builder/core/fields/field_checks.h"
 #include "builder/core/image/value_tables.h"
 
 namespace builder::core {
-
-std::string hex_digits(std::uint32_t value, int digits, bool lower_case) {
-    char text[16];
-    std::snprintf(text, sizeof text, lower_case ? "%0*x" : "%0*X", digits, static_cast<unsigned>(value));
-    return text;
-}
 
 std::string int_pin_text(int pin_value) {
     if (pin_value < 0 || pin_value >= int_pin_count) return " ";

@@ -5,11 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "posix/hex_text.h"
+
 namespace builder::core {
 
 // `digits` hexadecimal digits of a value, upper case ("%0*X"), or lower
 // case as the expansion ROM field first shows its value.
-std::string hex_digits(std::uint32_t value, int digits, bool lower_case = false);
+inline std::string hex_digits(std::uint32_t value, int digits, bool lower_case = false) {
+    return posix::hex_text(value, digits, lower_case ? posix::HexCase::lower : posix::HexCase::upper);
+}
 // "%2.2X" of a byte, as the class and sub-class lists type it.
 inline std::string two_hex_digits(std::uint32_t value) { return hex_digits(value, 2); }
 // "%8.8lX" of a value, as the size and ROM lists type it.

@@ -4,10 +4,14 @@
 #include <cstring>
 
 #include "builder/core/files/hex_pairs.h"
-
+#include "builder/core/image/nvram_content.h"
 #include "posix/whole_io.h"
 
 namespace builder::core {
+
+// Whatever Intel Hex content is written, promkit on the default PC and
+// t720x read it back whole.
+static_assert(default_content_capacity >= hex_content_limit);
 
 namespace {
 
@@ -119,6 +123,11 @@ posix::Result<> write_hex_record(ImageOutput& out, std::uint16_t address, std::u
     return write_record(out, address, 0x00, data, count);
 }
 
+// Deliberately unlike the DOS version, which wrote data records alone with
+// the low 16 bits of each offset: content past 64 KiB came out at address 0
+// again and, read back, overwrote the first 64 KiB. A segment record before
+// each further 64 KiB keeps every byte at its own address. Up to 64 KiB the
+// file is byte for byte what the DOS version wrote.
 posix::Result<> write_hex_image(ImageOutput& out, std::span<const std::uint8_t> content) {
     if (content.size() > hex_content_limit) return posix::failure(std::string(message_too_large_for_hex));
     const auto length = static_cast<std::uint32_t>(content.size());

@@ -7,13 +7,24 @@
 #include <vector>
 
 #include "builder/core/image/config_image.h"
+#include "machine/machine.h"
 #include "posix/result.h"
 
 namespace builder::core {
 
 // Start-up marks the first 128 bytes as image data: the header before the
 // configuration image and the image itself.
-inline constexpr std::uint32_t initial_valid_length = 128;
+inline constexpr std::uint32_t initial_valid_length = config_image_nvram_end;
+
+// What promkit keeps back of the machine's free memory for itself; the
+// content block takes the rest.
+inline constexpr std::uint32_t memory_reserve = 10240;
+
+// The content block on a machine with the default free-memory figure: room
+// for every address an Intel Hex file reaches with segment records. t720x
+// reads every file into a block of this size, so that it takes whatever
+// promkit on the default PC takes.
+inline constexpr std::uint32_t default_content_capacity = machine::default_free_memory - memory_reserve;
 
 struct NvramContent {
     // Byte k is nvRAM address k; the size is fixed at start-up.

@@ -11,12 +11,16 @@
 
 #include "builder/core/device/board_batch_write.h"
 #include "builder/core/device/nvram_transfer.h"
-#include "builder/core/tests/sim_descriptions.h"
 #include "machine/sim/sim_machine.h"
+#include "testing/file_bytes.h"
 #include "testing/forwarding_machine.h"
+#include "testing/sim_descriptions.h"
 #include "testing/temp_folder.h"
 
 namespace builder::core::testing {
+
+using namespace test_support;
+
 namespace {
 
 constexpr int first_slot = 5;
@@ -49,9 +53,9 @@ protected:
             boards.push_back(t720x_board(part, slot, nvram_file(slot), extra));
             devices_.push_back(board_at(slot));
         }
-        std::string error;
-        machine_ = open_described(folder_.path(), machine_with(boards), error);
-        if (!machine_) throw std::runtime_error(error);
+        auto opened = open_described(folder_.path(), machine_with(boards));
+        if (!opened) throw std::runtime_error(opened.error());
+        machine_ = std::move(opened).value();
     }
     std::uint64_t now() const { return machine::sim::sim_status(*machine_)->now_ns; }
     // A board's part as the machine leaves it.

@@ -7,20 +7,22 @@
 #include <vector>
 
 #include "builder/core/device/device_scan.h"
-#include "builder/core/tests/sim_descriptions.h"
 #include "testing/forwarding_machine.h"
+#include "testing/sim_descriptions.h"
 #include "testing/temp_folder.h"
 
 namespace builder::core::testing {
+
+using namespace test_support;
+
 namespace {
 
 class DeviceScan : public ::testing::Test {
 protected:
     std::unique_ptr<machine::Machine> open(const Json& description) {
-        std::string error;
-        auto m = open_described(folder_.path(), description, error);
-        EXPECT_TRUE(m) << error;
-        return m;
+        auto m = open_described(folder_.path(), description);
+        EXPECT_TRUE(m) << m.error();
+        return m ? std::move(m).value() : nullptr;
     }
 
     std::vector<PciDevice> scan(const Json& description) {

@@ -17,23 +17,13 @@
 
 #include "builder/core/files/image_file_writer.h"
 #include "posix/seam.h"
+#include "testing/file_bytes.h"
 
 namespace builder::core::testing {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline void write_file(const std::filesystem::path& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-inline void write_file(const std::filesystem::path& path, const Bytes& bytes) {
-    write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::Bytes;
+using test_support::read_file;
+using test_support::write_file;
 
 inline Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 

@@ -13,12 +13,16 @@
 #include "builder/core/device/board_batch_write.h"
 #include "builder/core/device/nvram_transfer.h"
 #include "builder/core/device/pci_bios_services.h"
-#include "builder/core/tests/sim_descriptions.h"
 #include "machine/sim/sim_machine.h"
+#include "testing/file_bytes.h"
 #include "testing/forwarding_machine.h"
+#include "testing/sim_descriptions.h"
 #include "testing/temp_folder.h"
 
 namespace builder::core::testing {
+
+using namespace test_support;
+
 namespace {
 
 constexpr std::uint64_t ns_per_ms = 1'000'000;
@@ -153,9 +157,9 @@ protected:
     // As the next program run finds it.
     void power_on_again() {
         machine_.reset();
-        std::string error;
-        machine_ = open_described(folder_.path(), description_, error);
-        if (!machine_) throw std::runtime_error(error);
+        auto opened = open_described(folder_.path(), description_);
+        if (!opened) throw std::runtime_error(opened.error());
+        machine_ = std::move(opened).value();
         const auto regs = locate_operation_registers(read_base_address0(*machine_, board));
         log_ = std::make_unique<TransferLog>(*machine_, regs ? *regs : OperationRegisters{});
     }
@@ -292,7 +296,7 @@ TEST_F(NvramTransfer, ReadTakesBytes0To127AndTheImageWithInterruptsOn) {
     bytes.resize(256);
     power_on("24C02");
     part_contents();  // the machine off while its part is filled
-    write_file_bytes(nvram_path(), bytes);
+    write_file(nvram_path(), bytes);
     power_on_again();
 
     Loaded l = loaded(std::vector<std::uint8_t>(0x1000, 0), 10);
@@ -339,7 +343,7 @@ TEST_F(NvramTransfer, LocatesRegistersOnlyWhereAllLieBelow1MB) {
         {0xFEBF0000, false, 0, "Unable to handle operation registers above 1MB"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(hex(c.badr0));
+        SCOPED_TRACE(json_hex(c.badr0));
         const auto regs = locate_operation_registers(c.badr0);
         EXPECT_EQ(regs.error(), c.error);
         if (regs) {

@@ -28,7 +28,7 @@ TEST_F(Discovery, ProbeReportsLevelLastBusMechanismAndSpecialCycles) {
         {{{"hardware_mechanism", "0x30"}, {"interface_level", "2.10"}}, {true, 2, 0x10, 0, 0, false}},
     };
     for (const Case& c : cases) {
-        m = open(json::array({t720x_board(5)}), {{"bios", c.bios}});
+        m = open({blank_board(5)}, {{"bios", c.bios}});
         ASSERT_TRUE(m);
         const BiosReport got = probe_pci_bios(*m);
         EXPECT_EQ(got.present, c.expected.present) << c.bios;
@@ -41,8 +41,8 @@ TEST_F(Discovery, ProbeReportsLevelLastBusMechanismAndSpecialCycles) {
 }
 
 TEST_F(Discovery, SearchFindsEachChipByIndexAndItsPortsFollowBadr0) {
-    m = open(json::array({t720x_board(3), t720x_board(6, {{"badr0", "memory_below_1mb"}}),
-                               t720x_board(8, {{"faults", {{"hidden_from_search", true}}}})}));
+    m = open({blank_board(3), blank_board(6, {{"badr0", "memory_below_1mb"}}),
+              blank_board(8, {{"faults", {{"hidden_from_search", true}}}})});
     ASSERT_TRUE(m);
     const ChipIds ids = default_chip_ids();
     const FindResult first = find_chip(*m, ids, 0);
@@ -72,10 +72,10 @@ TEST_F(Discovery, SearchFindsEachChipByIndexAndItsPortsFollowBadr0) {
 TEST_F(Discovery, WalkGoesByClassOrderAndSizesEachFirstBarLeavingItAsItWas) {
     // A host bridge, an ISA bridge and a VGA card; an IDE controller with
     // no SCSI controller before it is not reached.
-    m = open(json::array({generic_device(0, 0x06, 0x00), generic_device(1, 0x06, 0x01),
-                               generic_device(2, 0x03, 0x00, json::array({{{"type", "memory"}, {"size", "0x1000000"},
-                                                                           {"prefetchable", true}}})),
-                               generic_device(3, 0x01, 0x01), t720x_board(5)}));
+    const json vga_bars = json::array({{{"type", "memory"}, {"size", "0x1000000"}, {"prefetchable", true}}});
+    m = open({generic_device(0, 0, 0x5A11, 0x0000, 0x06, 0x00), generic_device(0, 1, 0x5A11, 0x0001, 0x06, 0x01),
+              generic_device(0, 2, 0x5A11, 0x0002, 0x03, 0x00, {{"bars", vga_bars}}),
+              generic_device(0, 3, 0x5A11, 0x0003, 0x01, 0x01), blank_board(5)});
     ASSERT_TRUE(m);
     const PciAddress vga{0, devfn_of(2)};
     const std::uint16_t command = read_config_word(*m, vga, 0x04);
@@ -111,10 +111,10 @@ TEST_F(Discovery, WalkGoesByClassOrderAndSizesEachFirstBarLeavingItAsItWas) {
 }
 
 TEST_F(Discovery, EveryBarOfADeviceIsSizedAtItsOwnOffset) {
-    m = open(json::array({generic_device(2, 0x03, 0x00,
-                                              json::array({{{"type", "io"}, {"size", 256}},
-                                                           {{"type", "memory"}, {"size", 65536}, {"below_1mb", true}},
-                                                           {{"type", "none"}}}))}));
+    const json bars = json::array({{{"type", "io"}, {"size", 256}},
+                                   {{"type", "memory"}, {"size", 65536}, {"below_1mb", true}},
+                                   {{"type", "none"}}});
+    m = open({generic_device(0, 2, 0x5A11, 0x0002, 0x03, 0x00, {{"bars", bars}})});
     ASSERT_TRUE(m);
     const PciAddress at{0, devfn_of(2)};
     const BarSizing io = size_base_address(*m, at, base_address_offset(0));

@@ -15,7 +15,7 @@ class FifoLoopbackTest : public SimMachineTest {
 protected:
     // The board with these faults, the bus-master buffer at `buffer`.
     Board open_faulty(const json& faults, std::uint32_t buffer = 0x20000) {
-        return open_board({{"faults", faults}}, {{"dma_buffer", hex(buffer)}});
+        return open_board({{"faults", faults}}, {{"dma_buffer", json_hex(buffer)}});
     }
 };
 
@@ -84,7 +84,7 @@ TEST_F(FifoLoopbackTest, WithoutABufferNothingIsTouchedAndTheTestFails) {
 }
 
 TEST_F(FifoLoopbackTest, TwoBoardsTakenAByteAtATimeEachGetTheirOwnPattern) {
-    m = open(json::array({t720x_board(3), t720x_board(6, {{"faults", {{"corrupt_fifo_bytes", {40}}}}})}),
+    m = open({blank_board(3), blank_board(6, {{"faults", {{"corrupt_fifo_bytes", {40}}}}})},
              {{"dma_buffer", "0x20002"}});
     ASSERT_TRUE(m);
     const Board good = board_at(*m, {0, devfn_of(3)});

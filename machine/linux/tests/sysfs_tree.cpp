@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "posix/hex_text.h"
+
 namespace machine::linux_hw::testing {
 
 namespace fs = std::filesystem;
@@ -28,10 +30,9 @@ void write_text(const fs::path& path, const std::string& text) {
     if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("cannot date " + path.string());
 }
 
+// As the kernel writes its numbers: "0x8086".
 std::string hex(std::uint64_t value, int digits) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%0*llx", digits, static_cast<unsigned long long>(value));
-    return text;
+    return "0x" + posix::hex_text(value, digits, posix::HexCase::lower);
 }
 
 std::uint32_t bytes_at(const ConfigBytes& c, unsigned reg, unsigned width) {

@@ -15,8 +15,8 @@
 #include "machine/sim/description/field_reading.h"
 #include "machine/sim/nvram/nvram_part.h"
 #include "machine/sim/own_files.h"
-#include "machine/sim/pc/file_kind.h"
 #include "machine/sim/sim_machine.h"
+#include "posix/file_descriptor.h"
 #include "posix/shown_text.h"
 #include "posix/whole_io.h"
 
@@ -183,7 +183,9 @@ posix::Result<MachineDescription> read_description(const std::filesystem::path& 
     if (::stat(path.c_str(), &st) != 0) {
         return posix::failure(path.string() + ": cannot open the machine description: " + std::strerror(errno));
     }
-    if (!S_ISREG(st.st_mode)) return posix::failure(path.string() + ": is " + file_kind(st.st_mode) + ", not a machine description");
+    if (!S_ISREG(st.st_mode)) {
+        return posix::failure(posix::not_a_regular_file_message(path, st.st_mode, "a machine description"));
+    }
     auto content = posix::read_regular_file(path, max_description_bytes);
     if (!content) return posix::failure(content.error());
     auto d = parse_description(*content);

@@ -4,6 +4,7 @@
 
 #include "machine/sim/description.h"
 #include "machine/sim/description_schema.h"
+#include "posix/hex_text.h"
 
 namespace machine::sim {
 
@@ -11,11 +12,8 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::string hex(std::uint64_t value, int digits) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-    return buf;
-}
+// A number as descriptions write it: "0x1A2B".
+std::string hex(std::uint64_t value, int digits) { return "0x" + posix::hex_text(value, digits); }
 
 template <typename Record>
 ordered_json field_json(const Field<Record>& f, const Record& r) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/sim/pc/file_kind.h"
+#include "posix/file_descriptor.h"
 #include "posix/replace_file.h"
 #include "posix/seam.h"
 #include "posix/whole_io.h"
@@ -116,7 +116,7 @@ posix::Result<std::unique_ptr<NvramFile>> NvramFile::open(const std::filesystem:
         if (errno != ENOENT) return posix::failure(system_error(path, "cannot open nvRAM file"));
         if (auto made = make_blank(path, size, Publish::beside); !made) return posix::failure(made.error());
     } else if (!S_ISREG(st.st_mode)) {
-        return posix::failure(path.string() + ": is " + file_kind(st.st_mode) + ", not an nvRAM file");
+        return posix::failure(posix::not_a_regular_file_message(path, st.st_mode, "an nvRAM file"));
     } else if (st.st_size == 0) {
         // No part is empty: an empty file is one whose making was cut short
         // by an older version. It holds nothing to lose.
@@ -126,7 +126,7 @@ posix::Result<std::unique_ptr<NvramFile>> NvramFile::open(const std::filesystem:
     if (!fd.valid()) return posix::failure(system_error(path, "cannot open nvRAM file"));
     if (::fstat(fd.get(), &st) != 0) return posix::failure(system_error(path, "cannot read nvRAM file"));
     if (!S_ISREG(st.st_mode)) {
-        return posix::failure(path.string() + ": is " + file_kind(st.st_mode) + ", not an nvRAM file");
+        return posix::failure(posix::not_a_regular_file_message(path, st.st_mode, "an nvRAM file"));
     }
     if (st.st_size != static_cast<off_t>(size)) return posix::failure(wrong_size(path, st.st_size, size));
     if (static_cast<std::uint64_t>(st.st_blocks) * 512 < size) {

@@ -1,6 +1,7 @@
 // t720x image: a file's image decoded, fields set with the forms' checks,
 // new files, conversion against srec_cat, and the merge.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -433,12 +434,14 @@ TEST_F(ImageCommands, BadFilesAreNamedAndNothingIsWritten) {
     ASSERT_EQ(run({"image", "new", path("target.hex")}).status, 0);
     const Bytes target = file_bytes(path("target.hex"));
     std::filesystem::create_directory(path("folder.hex"));
+    ASSERT_EQ(::mkfifo(path("pipe.hex").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
         {{"image", "show", path("missing.hex")}, path("missing.hex") + ": No such file or directory"},
         {{"image", "show", path("folder.hex")}, path("folder.hex") + ": is a directory, not an image file"},
+        {{"image", "show", path("pipe.hex")}, path("pipe.hex") + ": is a FIFO, not an image file"},
         {{"image", "set", path("missing.hex"), "vendor_id=1"}, path("missing.hex") + ": No such file or directory"},
         {{"image", "convert", path("missing.hex"), path("out.bin")}, path("missing.hex") + ": No such file"},
         {{"image", "convert", path("target.hex"), path("out")}, path("out") + ": no .hex or .bin name"},
