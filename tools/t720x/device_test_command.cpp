@@ -29,21 +29,6 @@ namespace {
 
 using builder::core::PciDevice;
 
-std::string utc_now() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char t[32];
-    std::strftime(t, sizeof t, "%Y-%m-%dT%H:%M:%S", &utc);
-    return t;
-}
-
-std::string host_name() {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) return {};
-    return name;
-}
-
 std::string hex4(unsigned value) { return posix::hex_text(value, 4); }
 
 // The board's line: PASS with the checks made, or FAIL with each failed
@@ -191,7 +176,9 @@ int device_test(const Streams& s, DeviceChoice choice, const DeviceTestOptions& 
                              "); no board was tested");
     }
 
-    const std::string started = utc_now();
+    // JUnit's timestamp is a local-looking ISO time without a zone.
+    std::string started = utc_now();
+    started.pop_back();
     const auto reports = run_station(*opened->machine, opened->devices, plan);
     // Everything the chips hold is back where it was once the machine is off.
     opened->machine.reset();

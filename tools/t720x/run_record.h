@@ -16,6 +16,11 @@
 
 namespace t720x {
 
+// Now in UTC, "YYYY-MM-DDTHH:MM:SSZ", and this host's name, as records give
+// them.
+std::string utc_now();
+std::string host_name();
+
 // The SHA-256 of the bytes, in lower-case hexadecimal.
 std::string sha256_hex(std::span<const std::uint8_t> bytes);
 
