@@ -149,6 +149,16 @@ public:
     // Bytes of memory free for a program's data, the figure the builder
     // sizes its content block from.
     virtual std::uint32_t free_memory() = 0;
+
+    // Why this machine never writes the device at `bus` and `devfn` (a
+    // kernel driver owns it, it is a bridge, the firmware console draws on
+    // it); empty when its writes reach it. A test of a guarded device would
+    // only measure the guard, so a test station refuses it with this reason.
+    virtual std::string write_guard(std::uint8_t bus, std::uint8_t devfn) {
+        (void)bus;
+        (void)devfn;
+        return {};
+    }
 };
 
 // One kind of machine that T720X_MACHINE (or a tool's --machine) can name,

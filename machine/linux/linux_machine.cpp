@@ -1,6 +1,7 @@
 #include "machine/linux/linux_machine.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <vector>
 
@@ -19,6 +20,23 @@ namespace {
 constexpr std::uint32_t nobody = 0xFFFFFFFFu;
 constexpr const char* live_name = "T720X_MACHINE=linux";
 
+// The reason a guarded function is never written, for messages.
+std::string guard_text(Guard guard, const KernelFunction& kernel) {
+    switch (guard) {
+    case Guard::none: return {};
+    case Guard::driver: {
+        std::error_code error;
+        const auto link = std::filesystem::read_symlink(kernel.folder / "driver", error);
+        const std::string name = error ? std::string() : posix::shown_text(link.filename().string());
+        return "a kernel driver" + (name.empty() ? std::string() : " (" + name + ")") +
+               " owns it; unbind it first to test the board";
+    }
+    case Guard::bridge: return "it is a bridge, which carries the buses behind it";
+    case Guard::boot_display: return "it is the display the firmware console draws on";
+    }
+    return {};
+}
+
 // A dump's functions: no ports, no memory, no bus master.
 class DumpMachine final : public BackEndMachine {
 public:
@@ -27,6 +45,14 @@ public:
     std::uint8_t peek8(std::uint32_t) override { return 0xFF; }
     void poke8(std::uint32_t, std::uint8_t) override {}
     DmaBuffer dma_buffer(std::size_t) override { return {}; }
+
+    // A dump knows no drivers, but a bridge is a bridge there too.
+    std::string write_guard(std::uint8_t bus_number, std::uint8_t devfn) override {
+        const PciAddress at{bus_number, devfn};
+        const std::uint32_t class_code = source_.read(at, 0x08, 4) >> 8;
+        const auto header_type = static_cast<std::uint8_t>(source_.read(at, 0x0E, 1));
+        return guard_text(guard_for(KernelFunction{}, class_code, header_type), KernelFunction{});
+    }
 
 private:
     ConfigSpaceSource& config_space() override { return source_; }
@@ -53,6 +79,16 @@ public:
     std::uint8_t peek8(std::uint32_t address) override { return memory_.peek8(address); }
     void poke8(std::uint32_t address, std::uint8_t value) override { memory_.poke8(address, value); }
     DmaBuffer dma_buffer(std::size_t size) override { return bus_master_.get(size); }
+
+    std::string write_guard(std::uint8_t bus_number, std::uint8_t devfn) override {
+        for (LiveFunction& f : functions_) {
+            if (f.at() == PciAddress{bus_number, devfn}) {
+                f.may_reach();  // a driver bound since the machine opened counts
+                return guard_text(f.guard(), f.kernel());
+            }
+        }
+        return {};
+    }
 
 private:
     ConfigSpaceSource& config_space() override { return source_; }

@@ -6,10 +6,17 @@
 // refused writes nothing: every check comes before the first write.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "builder/core/device/device_scan.h"
+#include "builder/core/image/config_image.h"
+#include "machine/machine.h"
+#include "posix/result.h"
 
 namespace t720x {
 
@@ -52,6 +59,9 @@ struct DeviceChoice {
     std::vector<std::string> matches;   // VID:DID of further candidates
     bool verbose = false;               // say every device not taken, and why
     bool force = false;                 // take a named device that is no candidate
+    // Devices the PCI BIOS's search does not report are taken too (a test
+    // station checks that search itself).
+    bool unconfirmed_too = false;
 };
 
 // Where a device command's records go besides its result lines.
@@ -68,6 +78,33 @@ int device_verify(const Streams& s, const DeviceChoice& choice, const std::files
                   const std::string& part, const RecordChoice& records);
 int device_write(const Streams& s, const DeviceChoice& choice, const std::filesystem::path& file,
                  const std::string& part, const std::string& verify, const RecordChoice& records);
+
+struct DeviceTestOptions {
+    std::string image;  // identity and BARs against it; empty: none
+    std::string nvram;  // the file the nvRAM must hold; empty: no nvRAM check
+    std::string part;   // the part, with --nvram
+    std::string junit;  // JUnit XML written here; empty: none
+    bool json = false;  // JSON records on stdout instead of the result lines
+    std::string log;    // the station's log the records are appended to; empty: none
+    std::optional<int> expect;  // the number of boards there must be
+};
+
+int device_test(const Streams& s, DeviceChoice choice, const DeviceTestOptions& options);
+
+}  // namespace t720x
+
+namespace CLI {
+class App;
+class Validator;
+}
+
+namespace t720x {
+
+// Adds `device test` to the device command, its --device and --part
+// checked as the other commands check theirs; its callback sets `command`.
+void add_device_test(CLI::App& device, const Streams& s, DeviceChoice& choice, DeviceTestOptions& options,
+                     std::function<int()>& command, const CLI::Validator& device_check,
+                     const CLI::Validator& part_check);
 
 // The refusal of a --part or --device text (without the option's name), or
 // nothing when it names a part or a place; the command line refuses them

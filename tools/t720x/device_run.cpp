@@ -19,7 +19,8 @@ std::string scan_failure(const std::string& message) {
 posix::Result<OpenedDevices> open_devices(const DeviceChoice& choice, const ConfigImage* image, std::ostream& notes) {
     auto m = choice.machine.empty() ? machine::open_machine() : machine::open_machine_from(choice.machine);
     if (!m) return posix::failure(m.error());
-    auto found = scan_pci_devices(**m, DeviceLimit::none);
+    auto found = scan_pci_devices(**m, DeviceLimit::none,
+                                  choice.unconfirmed_too ? SearchConfirmation::not_required : SearchConfirmation::required);
     if (!found) return posix::failure(scan_failure(found.error()));
     auto chosen = choose_devices(*found, choice, image, notes);
     if (!chosen) return posix::failure(chosen.error());

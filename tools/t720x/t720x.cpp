@@ -264,6 +264,9 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
     write->add_option("--verify", verify, verify_help())->check(CLI::IsMember(verify_names()));
     write->callback([&] { command = [&] { return device_write(s, choice, file, part, verify, record_choice()); }; });
 
+    DeviceTestOptions test_options;
+    add_device_test(*device, s, choice, test_options, command, device_check, refusing("PART", part_refusal));
+
     // Not in the help: the shell completion's way to the part table.
     if (args.size() == 1 && args[0] == "--list-parts") {
         for (const std::string& name : part_names()) out << name << '\n';

@@ -49,7 +49,8 @@ bool confirmed_by_search(machine::Machine& m, const PciDevice& d, SearchAnswers&
 
 }  // namespace
 
-posix::Result<std::vector<PciDevice>> scan_pci_devices(machine::Machine& m, DeviceLimit limit) {
+posix::Result<std::vector<PciDevice>> scan_pci_devices(machine::Machine& m, DeviceLimit limit,
+                                                       SearchConfirmation confirmation) {
     std::vector<PciDevice> devices;
     std::unordered_map<std::uint32_t, SearchAnswers> answers;  // by vendor and device ID
     std::uint8_t last_bus = 0;
@@ -75,7 +76,7 @@ posix::Result<std::vector<PciDevice>> scan_pci_devices(machine::Machine& m, Devi
             SearchAnswers fresh;
             SearchAnswers& asked =
                 limit == DeviceLimit::none ? answers[std::uint32_t{d.vendor_id} << 16 | d.device_id] : fresh;
-            if (!confirmed_by_search(m, d, asked)) continue;
+            if (confirmation == SearchConfirmation::required && !confirmed_by_search(m, d, asked)) continue;
             devices.push_back(d);
             if (limit == DeviceLimit::promkit_table && devices.size() == max_pci_devices) {
                 return posix::failure(too_many_devices_text);

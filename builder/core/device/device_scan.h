@@ -32,10 +32,16 @@ inline constexpr const char* too_many_devices_text = "Too many PCI devices\n";
 // since a PC of today has more than 50 functions.
 enum class DeviceLimit { promkit_table, none };
 
+// Whether a device must be found by the BIOS's search too. A test station
+// takes every device that answers at its place, so that a chip the search
+// misses is tested, and fails its chip search, rather than vanishing.
+enum class SearchConfirmation { required, not_required };
+
 // The devices found; none when there is no PCI BIOS or its installation
 // check fails. Under promkit's rule it fails with too_many_devices_text at
 // the 50th confirmed device; without a limit it never fails.
-posix::Result<std::vector<PciDevice>> scan_pci_devices(machine::Machine& m,
-                                                       DeviceLimit limit = DeviceLimit::promkit_table);
+posix::Result<std::vector<PciDevice>> scan_pci_devices(
+    machine::Machine& m, DeviceLimit limit = DeviceLimit::promkit_table,
+    SearchConfirmation confirmation = SearchConfirmation::required);
 
 }  // namespace builder::core

@@ -80,6 +80,18 @@ std::string run_in(const fs::path& folder, const fs::path& script) {
     return out;
 }
 
+// What the commands print, run in an empty folder where build/bin holds
+// the binaries just built.
+std::string session_output(const std::vector<Command>& commands) {
+    test_support::TempFolder scratch;
+    const fs::path run_folder = scratch.path() / "session";
+    fs::create_directories(run_folder / "build");
+    fs::create_directory_symlink(T720X_BIN_DIR, run_folder / "build" / "bin");
+    const fs::path script = scratch.path() / "session.sh";
+    std::ofstream(script) << script_of(commands);
+    return run_in(run_folder, script);
+}
+
 TEST(ReadmeExample, TheProductionSessionPrintsWhatReadmeShows) {
     const std::string block = console_block(text_of(T720X_README), "A production session");
     const std::vector<Command> commands = commands_of(block);
@@ -90,17 +102,22 @@ TEST(ReadmeExample, TheProductionSessionPrintsWhatReadmeShows) {
     EXPECT_NE(block.find("--all-boards"), std::string::npos) << block;
     EXPECT_NE(block.find("\n8 boards: "), std::string::npos) << block;
 
-    test_support::TempFolder scratch;
-    const fs::path run_folder = scratch.path() / "session";
-    fs::create_directories(run_folder / "build");
-    fs::create_directory_symlink(T720X_BIN_DIR, run_folder / "build" / "bin");
     for (const char* program : {"t720x", "t720x-sim"}) {
         ASSERT_TRUE(fs::exists(fs::path(T720X_BIN_DIR) / program)) << program;
     }
-    const fs::path script = scratch.path() / "session.sh";
-    std::ofstream(script) << script_of(commands);
+    EXPECT_EQ(session_output(commands), block);
+}
 
-    EXPECT_EQ(run_in(run_folder, script), block);
+// The station's run: a line programmed, tested, and its JUnit file read.
+TEST(ReadmeExample, TheTestStationsRunPrintsWhatReadmeShows) {
+    const std::string block = console_block(text_of(T720X_README), "A test station's run");
+    const std::vector<Command> commands = commands_of(block);
+    ASSERT_GE(commands.size(), 6u) << block;
+    EXPECT_NE(block.find("t720x device test --all-boards"), std::string::npos) << block;
+    EXPECT_NE(block.find("--junit r.xml"), std::string::npos) << block;
+    EXPECT_NE(block.find("\n8 boards: "), std::string::npos) << block;
+
+    EXPECT_EQ(session_output(commands), block);
 }
 
 }  // namespace

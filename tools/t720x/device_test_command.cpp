@@ -1,0 +1,230 @@
+// t720x device test: pcidiag's checks of every board on the line, side by
+// side, one result line per board, with reports for test systems.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <ctime>
+
+#include "build_settings.h"
+#include "builder/core/device/nvram_parts.h"
+#include "posix/file_descriptor.h"
+#include "posix/replace_file.h"
+#include "posix/whole_io.h"
+#include "tools/t720x/board_selection.h"
+#include "tools/t720x/commands.h"
+#include "tools/t720x/device_run.h"
+#include "tools/t720x/run_record.h"
+#include "tools/t720x/image_fields.h"
+#include "tools/t720x/image_files.h"
+#include "tools/t720x/junit_report.h"
+#include "tools/t720x/station_run.h"
+
+namespace t720x {
+
+namespace {
+
+using builder::core::PciDevice;
+
+std::string utc_now() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char t[32];
+    std::strftime(t, sizeof t, "%Y-%m-%dT%H:%M:%S", &utc);
+    return t;
+}
+
+std::string host_name() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+std::string hex4(unsigned value) {
+    char t[8];
+    std::snprintf(t, sizeof t, "%04X", value);
+    return t;
+}
+
+// The board's line: PASS with the checks made, or FAIL with each failed
+// check's first difference and the checks that could not be made.
+std::string result_line(const BoardReport& r) {
+    std::string line = place_text(r.device) + "  " + (r.passed() ? "PASS" : "FAIL");
+    if (!r.refusal.empty()) return line + "  not tested: " + r.refusal;
+    std::string failures, not_made, passes;
+    std::string why_not;
+    for (const CheckResult& c : r.checks) {
+        const std::string name(check_row(c.id).name);
+        if (c.verdict == Verdict::fail) failures += (failures.empty() ? "" : "; ") + name + ": " + c.detail;
+        if (c.verdict == Verdict::pass) passes += (passes.empty() ? "" : ", ") + name;
+        if (c.verdict == Verdict::not_run) {
+            not_made += (not_made.empty() ? "" : ", ") + name;
+            if (why_not.empty()) why_not = c.detail;
+        }
+    }
+    if (r.passed()) return line + "  " + passes;
+    if (!failures.empty()) line += "  " + failures;
+    if (!not_made.empty()) line += (failures.empty() ? "  " : "; ") + std::string("not run: ") + not_made + " (" + why_not + ")";
+    return line;
+}
+
+// The first reason a board did not pass, for the record.
+std::string first_reason(const BoardReport& r) {
+    if (!r.refusal.empty()) return "not tested: " + r.refusal;
+    for (const CheckResult& c : r.checks) {
+        if (c.verdict != Verdict::pass) return std::string(check_row(c.id).name) + ": " + c.detail;
+    }
+    return {};
+}
+
+// The board's record: what every device command records of a board (see
+// run_record.h), with the image compared and each check's verdict.
+Json board_record(const BoardReport& r, const DeviceTestOptions& o, const std::string& machine_choice,
+                  const std::string& nvram_sha256) {
+    Json checks = Json::array();
+    for (const CheckResult& c : r.checks) {
+        checks.push_back({{"check", std::string(check_row(c.id).key)},
+                          {"name", std::string(check_row(c.id).name)},
+                          {"result", c.verdict == Verdict::pass ? "pass" : c.verdict == Verdict::fail ? "fail" : "not_run"},
+                          {"detail", c.detail},
+                          {"seconds", c.seconds}});
+    }
+    const BoardRecord common{"test", r.device, o.part, o.nvram, nvram_sha256, std::nullopt, 0, 0,
+                             r.passed() ? "pass" : "fail", r.passed() ? "" : first_reason(r)};
+    Json record = record_json(common, machine_choice);
+    record["vendor_id"] = hex4(r.device.vendor_id);
+    record["device_id"] = hex4(r.device.device_id);
+    record["image"] = o.image.empty() ? Json(nullptr) : Json(o.image);
+    record["checks"] = checks;
+    return record;
+}
+
+}  // namespace
+
+void add_device_test(CLI::App& device, const Streams& s, DeviceChoice& choice, DeviceTestOptions& o,
+                     std::function<int()>& command, const CLI::Validator& device_check,
+                     const CLI::Validator& part_check) {
+    CLI::App* test = device.add_subcommand(
+        "test", "pcidiag's checks of one board or of all boards side by side: identity, BARs, OMB Test 1 and 2, "
+                "FIFO Test 1 and, with --nvram, the nvRAM; PASS or FAIL per board");
+    CLI::Option* one = test->add_option("--device", choice.devices,
+                                        "BUS:DEV in hexadecimal as device list shows it; may be given more than once "
+                                        "(default: the one T720x board)")
+                           ->check(device_check);
+    CLI::Option* all = test->add_flag("--all-boards", choice.all_boards,
+                                      "Every T720x board: the devices with the maker's vendor ID or the image's IDs");
+    one->excludes(all);
+    test->add_option("--match", choice.matches,
+                     "VID:DID of boards to take too, as a line already written with other IDs has; may be given more "
+                     "than once")
+        ->check(CLI::Validator(
+            [](std::string& text) { return match_refusal(text).value_or(std::string()); }, "VID:DID"));
+    test->add_flag("--verbose", choice.verbose, "Say on stderr every device not taken, and why");
+    test->add_flag("--force", choice.force, "Take a --device that is no T720x board all the same");
+    test->add_option("--image", o.image, "Image file whose identity and BARs the boards must show");
+    CLI::Option* nvram = test->add_option("--nvram", o.nvram, "Image file the boards' nvRAM must hold (with --part)");
+    CLI::Option* part = test->add_option("--part", o.part, "The boards' nvRAM part: " + builder::core::nvram_device_names())
+                            ->check(part_check);
+    nvram->needs(part);
+    part->needs(nvram);
+    test->add_option("--junit", o.junit, "Writes the results as JUnit XML: one test suite per board, one case per check");
+    test->add_flag("--json", o.json, "One JSON record per board instead of the result lines");
+    test->add_option("--log", o.log, "Appends one JSON record per board to this station log");
+    test->add_option("--expect", o.expect, "The number of boards there must be; otherwise none is tested")
+        ->check(CLI::Range(1, 65536));
+    test->callback([&s, &choice, &o, &command] { command = [&s, &choice, &o] { return device_test(s, choice, o); }; });
+}
+
+int device_test(const Streams& s, DeviceChoice choice, const DeviceTestOptions& o) {
+    // Every file is read and every option checked before any board is
+    // touched.
+    std::optional<ImageFile> image_file;
+    std::optional<builder::core::ConfigImage> image;
+    if (!o.image.empty()) {
+        auto read = read_image_file_with_image(o.image);
+        if (!read) return failed(s, read.error());
+        image = read->image();
+        image_file = std::move(*read);
+    }
+    std::optional<ImageFile> nvram_file;
+    StationPlan plan;
+    if (!o.nvram.empty()) {
+        const auto part = builder::core::find_nvram_device(o.part);
+        if (!part) return failed(s, "--part: " + *part_refusal(o.part));
+        auto read = read_image_file(o.nvram);
+        if (!read) return failed(s, read.error());
+        const builder::core::NvramDevice& nvram = builder::core::NvramDeviceTable[*part];
+        if (read->length > nvram.size) {
+            return failed(s, o.nvram + ": " + std::to_string(read->length) + " bytes do not fit a " +
+                                 nvram.short_name + " of " + std::to_string(nvram.size));
+        }
+        nvram_file = std::move(*read);
+        plan.nvram_content = nvram_file->block;
+        plan.nvram_length = nvram_file->length;
+        plan.part = *part;
+    }
+    plan.image = image ? &*image : nullptr;
+
+    std::string nvram_sha256;
+    if (!o.nvram.empty() && (o.json || !o.log.empty())) {
+        auto sha = file_sha256(o.nvram);
+        if (!sha) return failed(s, sha.error());
+        nvram_sha256 = *sha;
+    }
+    // A log that cannot be written refuses the run before any board is
+    // touched, rather than losing its records.
+    std::optional<RunLog> log;
+    if (!o.log.empty()) {
+        auto opened_log = RunLog::open(o.log);
+        if (!opened_log) return failed(s, opened_log.error());
+        log = std::move(*opened_log);
+    }
+
+    choice.unconfirmed_too = true;
+    auto opened = open_devices(choice, plan.image, s.err);
+    if (!opened) return failed(s, opened.error());
+    if (o.expect && opened->devices.size() != static_cast<std::size_t>(*o.expect)) {
+        std::string places;
+        for (const PciDevice& d : opened->devices) places += " " + place_text(d);
+        return failed(s, std::to_string(*o.expect) + (*o.expect == 1 ? " board" : " boards") + " expected, " +
+                             std::to_string(opened->devices.size()) + " found (" + places.substr(1) +
+                             "); no board was tested");
+    }
+
+    const std::string started = utc_now();
+    const auto reports = run_station(*opened->machine, opened->devices, plan);
+    // Everything the chips hold is back where it was once the machine is off.
+    opened->machine.reset();
+
+    std::size_t good = 0;
+    int status = exit_done;
+    for (const BoardReport& r : reports) {
+        if (r.passed()) ++good;
+        const Json record = board_record(r, o, choice.machine, nvram_sha256);
+        if (log) {
+            if (auto logged = log->append(record); !logged) status = failed(s, logged.error());
+        }
+        if (o.json) {
+            s.out << record.dump() << "\n";
+        } else {
+            s.out << result_line(r) << "\n";
+        }
+    }
+    if (!o.json && reports.size() > 1) {
+        s.out << reports.size() << " boards: " << good << " PASS";
+        if (good != reports.size()) s.out << ", " << reports.size() - good << " FAIL";
+        s.out << "\n";
+    }
+    if (good != reports.size()) status = exit_failed;
+    if (!o.junit.empty()) {
+        if (const auto refused = posix::replace_file(o.junit, junit_xml(reports, {started, host_name()}))) {
+            status = failed(s, o.junit + ": " + refused->message);
+        }
+    }
+    return status;
+}
+
+}  // namespace t720x
