@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "builder/colours.h"
+#include "builder/core/files/hex_record_check.h"
 #include "builder/core/files/rom_merge.h"
 #include "builder/load_save.h"
 #include "builder/shell.h"
@@ -24,7 +25,16 @@ void merge_with_file() {
     // length stay as they are; the content holds what the merge made of it.
     const auto merged = core::merge_image_file(*chosen, state.NvramContent.bytes, state.ConfigImage,
                                          [](std::string_view message) { kit::error_box(message); });
-    if (!merged) kit::error_box(merged.error());
+    if (!merged) {
+        kit::error_box(merged.error());
+        return;
+    }
+    // The merge takes a damaged record as it reads, as a load does, and
+    // says so as a load does: the file now holds what the flipped digit
+    // made of its bytes, with the new configuration beside them.
+    if (merged->format == core::ImageFormat::intel_hex) {
+        if (const auto warning = core::hex_load_warning(merged->faults)) kit::error_box(*warning);
+    }
 }
 
 }  // namespace builder

@@ -111,6 +111,34 @@ TEST_F(Merge, FailuresAreReportedInTheirBoxes) {
     EXPECT_EQ(read_file(folder.path() / "BIG.HEX"), ":020000040020DA :0100000011");
 }
 
+TEST_F(Merge, AFileWithFaultyRecordsIsMergedAsItReadsAndTheBuilderSaysSoAfter) {
+    // A flipped checksum digit, letters in the next record's checksum, and
+    // no end record.
+    write_file(folder.path() / "BAD.HEX", ":0400000001020305b2\r\n:0100800011zz\r\n");
+    keys(merge_keys);
+    keys({key::end, key::enter, key::space, key::esc});
+    ASSERT_EQ(run_promkit(), 0);
+    const auto warned = waits_with("The file had 2 faulty records, loaded as they read; the first at line 1:");
+    ASSERT_EQ(warned.size(), 1u);
+    const screen::TextScreen& box = wait_screen(warned[0]);
+    EXPECT_TRUE(screen_has(box, "[ Error ]"));
+    EXPECT_TRUE(screen_has(box, "checksum B2h where the record's bytes need F1h."));
+    EXPECT_TRUE(screen_has(box, "The file has no end record."));
+    // Said once the merge is done: the file already holds what was read,
+    // written back sound, with the image at 40h.
+    Bytes merged(0x81);
+    merged[0] = 0x01;
+    merged[1] = 0x02;
+    merged[2] = 0x03;
+    merged[3] = 0x05;
+    merged[0x80] = 0x11;
+    const ImageBytes image = image_bytes(default_image);
+    std::copy(image.begin(), image.end(), merged.begin() + 0x40);
+    EXPECT_EQ(read_file(folder.path() / "BAD.HEX"), hex_of(merged));
+    EXPECT_EQ(read_file(folder.path() / "BAD.BAK"), ":0400000001020305b2\r\n:0100800011zz\r\n");
+    EXPECT_EQ(state.NvramContent.valid_length, 128u);
+}
+
 TEST_F(Merge, AROMLongerThanTheContentIsNotedBeforeTheMergeGoesOn) {
     open_machine(10240 + 0x400);
     Bytes rom = pattern(0x100);

@@ -47,13 +47,6 @@ posix::Result<> check_image_path(const std::filesystem::path& path) {
     return posix::success();
 }
 
-std::optional<std::string> unsound_hex_refusal(const LoadedImage& loaded) {
-    if (loaded.format != ImageFormat::intel_hex) return std::nullopt;
-    const auto refused = hex_file_refusal(loaded.faults);
-    if (!refused) return std::nullopt;
-    return *refused + "; not a sound Intel Hex file, so nothing is written";
-}
-
 posix::Result<ImageFile> read_image_file(const std::filesystem::path& path) {
     if (auto checked = check_image_path(path); !checked) return posix::failure(checked.error());
     // A fresh block is all zeros already: the reader clears none of it.

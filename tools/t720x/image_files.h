@@ -33,12 +33,6 @@ struct ImageFile {
 // names it: what the reader's own message would say only as "cannot open".
 posix::Result<> check_image_path(const std::filesystem::path& path);
 
-// Why an Intel Hex file that the reader loaded is refused all the same: a
-// faulty record (its line and what is wrong) or no end record. A file not
-// what it says would otherwise reach a board or a file with bytes nobody
-// wrote. Nothing for a sound file or a binary one.
-std::optional<std::string> unsound_hex_refusal(const builder::core::LoadedImage& loaded);
-
 // The file read by promkit's reader and refused when unsound; the message names the file and says
 // what is wrong (missing, not a regular file, too large for the block).
 posix::Result<ImageFile> read_image_file(const std::filesystem::path& path);

@@ -139,6 +139,12 @@ int load_nvram(const std::filesystem::path& description, std::optional<unsigned>
                            nv->part);
             return 1;
         }
+        // A flipped digit or a lost end record would put bytes nobody wrote
+        // into the part; refused as t720x refuses such a file.
+        if (const auto refused = builder::core::unsound_hex_refusal(*loaded)) {
+            report(err, file.string() + ": " + *refused);
+            return 1;
+        }
         bytes.assign(block.begin(), block.begin() + loaded->length);
     } else {
         bytes.assign(content->begin(), content->end());

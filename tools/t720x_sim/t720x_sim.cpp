@@ -88,7 +88,7 @@ const std::string& usage() {
         "       t720x-sim --help | --version\n"
         "The machine is what -m gives, else T720X_MACHINE, as the programs read it; a simulated one:\n" +
         machine::machine_kinds_usage(true) +
-        "load takes a binary file (from address 0) or an Intel Hex file (the bytes its records hold).\n"
+        "load takes a binary file (from address 0) or a sound Intel Hex file (the bytes its records hold).\n"
         "Parts: " + part_list() + " none.\n" + faults_usage();
     return text;
 }

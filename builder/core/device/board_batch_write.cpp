@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "builder/core/device/nvram_transfer.h"
 
@@ -21,6 +22,12 @@ std::string address_text(std::uint32_t address) {
 bool in_config(std::uint32_t address) {
     return address >= config_image_nvram_offset && address < config_image_nvram_end;
 }
+
+// Said after a read-back that is FFh from the first byte to where it
+// failed: the part took nothing, and those are the reasons a production
+// line meets.
+constexpr std::string_view part_took_nothing_hint =
+    ": the part took nothing (write-protected, not fitted, or not the part named)";
 
 // Processor interrupts off while any board of the batch is inside an
 // EEPROM byte's write, as a burst has them; on again once none is, and
@@ -245,16 +252,27 @@ private:
             return false;
         }
         outcome_.verified = next_read_;
+        if (*byte == 0xFF && blank_run_ == address) ++blank_run_;
         if (address < nvram_read_length) {
             head_[address] = *byte;
             return address + 1 < nvram_read_length || judge_head();
         }
         const std::uint8_t written = nvram_written_byte(content_, address);
         if (*byte != written) {
-            fail(nvram_read_back_mismatch(address, *byte, written), false);
+            fail_read_back(address, *byte, written, false);
             return false;
         }
         return true;
+    }
+
+    // A byte read back other than written. When the part gave FFh from
+    // its first byte up to this one, and the first byte written was not
+    // FFh, it took nothing: it is erased or protected, none answers at all,
+    // or it is a flash part written byte by byte, which keeps at most each
+    // page's last byte. A part that took the first byte is none of these.
+    void fail_read_back(std::uint32_t address, std::uint8_t read, std::uint8_t written, bool config_failure) {
+        fail(nvram_read_back_mismatch(address, read, written), config_failure);
+        outcome_.part_took_nothing = blank_run_ > address && nvram_written_byte(content_, 0) != 0xFF;
     }
 
     // Bytes 0-127 are compared once all are in, the way the configuration
@@ -271,7 +289,7 @@ private:
             config_differs |= in_config(address);
         }
         if (!first) return true;
-        fail(nvram_read_back_mismatch(*first, head_[*first], nvram_written_byte(content_, *first)), config_differs);
+        fail_read_back(*first, head_[*first], nvram_written_byte(content_, *first), config_differs);
         outcome_.verified = *first;
         return false;
     }
@@ -295,6 +313,7 @@ private:
     std::array<std::uint8_t, nvram_read_length> head_{};
     std::uint32_t read_total_ = 0;
     std::uint32_t next_read_ = 0;  // the next address to start reading
+    std::uint32_t blank_run_ = 0;  // bytes read back FFh from address 0 on, without a break
     bool pending_ = false;         // a read of next_read_ - 1 is under way
     bool done_ = false;
 };
@@ -312,10 +331,13 @@ std::uint32_t read_back_length(std::uint32_t written, VerifyMode verify) {
     return verify == VerifyMode::full ? std::max(written, nvram_read_length) : nvram_read_length;
 }
 
-std::vector<BoardOutcome> write_boards(machine::Machine& m, std::span<const PciDevice> boards,
-                                       std::span<const std::uint8_t> content, std::uint32_t length,
-                                       std::size_t part, VerifyMode verify, const BatchProgress& progress,
-                                       BurstOrder order, const StopRequested& stop) {
+namespace {
+
+// The batch itself; its failures say what and where, without the hint.
+std::vector<BoardOutcome> run_batch(machine::Machine& m, std::span<const PciDevice> boards,
+                                    std::span<const std::uint8_t> content, std::uint32_t length, std::size_t part,
+                                    VerifyMode verify, const BatchProgress& progress, BurstOrder order,
+                                    const StopRequested& stop) {
     // A lone board has nobody to give its pauses to: it makes them inside
     // its bursts, with interrupts off, as a write to one board always has.
     const BurstPauses pauses = boards.size() == 1 ? BurstPauses::in_place : BurstPauses::owed;
@@ -373,6 +395,19 @@ std::vector<BoardOutcome> write_boards(machine::Machine& m, std::span<const PciD
     return outcomes;
 }
 
+}  // namespace
+
+std::vector<BoardOutcome> write_boards(machine::Machine& m, std::span<const PciDevice> boards,
+                                       std::span<const std::uint8_t> content, std::uint32_t length,
+                                       std::size_t part, VerifyMode verify, const BatchProgress& progress,
+                                       BurstOrder order, const StopRequested& stop) {
+    std::vector<BoardOutcome> outcomes = run_batch(m, boards, content, length, part, verify, progress, order, stop);
+    for (BoardOutcome& o : outcomes) {
+        if (o.part_took_nothing) o.result = posix::failure(o.result.error() + std::string(part_took_nothing_hint));
+    }
+    return outcomes;
+}
+
 posix::Result<> write_device_nvram(machine::Machine& m, const PciDevice& device, NvramContent& content,
                                    ConfigImage& image, ConfigImage& backup, std::size_t part,
                                    const WriteProgress& progress) {
@@ -387,8 +422,11 @@ posix::Result<> write_device_nvram(machine::Machine& m, const PciDevice& device,
     // Every byte written is read back, not only 40h-7Fh as in the DOS
     // version: on purpose (see verify_modes).
     const BoardOutcome outcome =
-        write_boards(m, {&device, 1}, content.bytes, content.valid_length, part, VerifyMode::full, told).front();
+        run_batch(m, {&device, 1}, content.bytes, content.valid_length, part, VerifyMode::full, told,
+                  BurstOrder::from_start, {})
+            .front();
     if (outcome.result) return posix::success();
+    // promkit's own texts: the read-back's without the hint a batch adds.
     // The command's own result message says all there is of these.
     if (outcome.config_failure) return posix::failure("");
     return outcome.result;

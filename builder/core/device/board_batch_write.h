@@ -78,6 +78,11 @@ struct BoardOutcome {
     std::uint32_t written = 0;   // bytes the successful bursts covered
     std::uint32_t verified = 0;  // bytes read back and found as written
     std::uint32_t total = 0;     // bytes the write makes in all
+    // A byte read back other than written, every byte read back from
+    // address 0 up to it FFh, and the first byte written not FFh: the part
+    // took nothing (write-protected, not fitted, or another part than the
+    // one named). write_boards says so in `result`.
+    bool part_took_nothing = false;
     // Stopped on request before the board was done; `result` then says so
     // too, and `written` is what the part holds of the new content.
     bool interrupted = false;
@@ -99,7 +104,9 @@ using BatchProgress =
 // board that fails drops out and the others go on. The bursts go in
 // `order`. Once `stop` says so, every board not yet done is left as it
 // stands (a burst is never cut short), given the pause its last burst
-// needs, and marked interrupted.
+// needs, and marked interrupted. A read-back of a part that took nothing
+// says so after the address and the bytes: ": the part took nothing
+// (write-protected, not fitted, or not the part named)".
 std::vector<BoardOutcome> write_boards(machine::Machine& m, std::span<const PciDevice> boards,
                                        std::span<const std::uint8_t> content, std::uint32_t length,
                                        std::size_t part, VerifyMode verify = default_verify_mode,

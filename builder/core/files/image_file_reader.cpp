@@ -277,4 +277,11 @@ posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, st
     return LoadedImage{ImageFormat::binary, static_cast<std::uint32_t>(*stored)};
 }
 
+std::optional<std::string> unsound_hex_refusal(const LoadedImage& loaded) {
+    if (loaded.format != ImageFormat::intel_hex) return std::nullopt;
+    const auto refused = hex_file_refusal(loaded.faults);
+    if (!refused) return std::nullopt;
+    return *refused + "; not a sound Intel Hex file, so nothing is written";
+}
+
 }  // namespace builder::core

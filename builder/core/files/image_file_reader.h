@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,13 @@ struct LoadedImage {
     // sound, and whether the end record came; nothing for binary.
     HexFileFaults faults = {};
 };
+
+// Why the command-line tools refuse an Intel Hex file that the reader
+// loaded: a faulty record (its line and what is wrong) or no end record,
+// then "; not a sound Intel Hex file, so nothing is written". A file not
+// what it says would otherwise reach a board or a file with bytes nobody
+// wrote. Nothing for a sound file or a binary one.
+std::optional<std::string> unsound_hex_refusal(const LoadedImage& loaded);
 
 inline constexpr std::string_view message_cannot_open_image = "Unable to open selected file";
 inline constexpr std::string_view message_image_too_large = "Insufficient memory to load file!!!";

@@ -43,7 +43,7 @@ MergeOutcome merge_image_file(const fs::path& chosen, std::span<std::uint8_t> bl
     if (refuse) {
         if (auto refused = refuse(*loaded)) return fail(*refused);
     }
-    MergeDone done{loaded->format, loaded->length, RomChecksum::not_a_rom, {}};
+    MergeDone done{loaded->format, loaded->length, RomChecksum::not_a_rom, {}, loaded->faults};
 
     if (copy_image_into(block, image)) {
         // A file that ends before the image's place would otherwise be

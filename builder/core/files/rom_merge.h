@@ -53,6 +53,9 @@ struct MergeDone {
     std::uint32_t length; // bytes written
     RomChecksum checksum;
     posix::Replaced replaced;  // what became of the old file
+    // Intel Hex: the records merged as they read though they are not
+    // sound, and whether the end record came; nothing for binary.
+    HexFileFaults faults = {};
 };
 
 using MergeOutcome = ImageWriteOutcome<MergeDone>;

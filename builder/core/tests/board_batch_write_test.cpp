@@ -39,18 +39,22 @@ std::string nvram_file(int slot) { return "board" + std::to_string(slot) + ".nvr
 class BoardBatch : public ::testing::Test {
 protected:
     // Powers on a machine with `count` blank boards carrying `part` in slots
-    // 5 up; `faults` switches faults on for the boards in the slots it names.
-    void power_on(int count, const std::string& part, const std::map<int, Json>& faults = {}) {
+    // 5 up; `faults` switches faults on for the boards in the slots it names,
+    // `parts` fits others there, and `held` is what their parts hold.
+    void power_on(int count, const std::string& part, const std::map<int, Json>& faults = {},
+                  const std::map<int, std::string>& parts = {},
+                  const std::map<int, std::vector<std::uint8_t>>& held = {}) {
         machine_.reset();
         for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
             if (entry.path().extension() == ".nvram") std::filesystem::remove(entry.path());
         }
+        for (const auto& [slot, bytes] : held) write_file_bytes(folder_.path() / nvram_file(slot), bytes);
         std::vector<Json> boards;
         devices_.clear();
         for (int slot = first_slot; slot < first_slot + count; ++slot) {
             Json extra = Json::object();
             if (faults.count(slot)) extra["faults"] = faults.at(slot);
-            boards.push_back(t720x_board(part, slot, nvram_file(slot), extra));
+            boards.push_back(t720x_board(parts.count(slot) ? parts.at(slot) : part, slot, nvram_file(slot), extra));
             devices_.push_back(board_at(slot));
         }
         auto opened = open_described(folder_.path(), machine_with(boards));
@@ -114,6 +118,8 @@ TEST_F(BoardBatch, EveryBoardGetsTheWholeContentAndTheBatchTakesLittleLongerThan
     }
 }
 
+const std::string took_nothing = ": the part took nothing (write-protected, not fitted, or not the part named)";
+
 TEST_F(BoardBatch, AFailingBoardIsReportedWhileTheOthersPass) {
     const struct {
         const char* part;
@@ -124,11 +130,11 @@ TEST_F(BoardBatch, AFailingBoardIsReportedWhileTheOthersPass) {
     } cases[] = {
         // The lowest address named, though 40h-7Fh differ too.
         {"AT29C256", VerifyMode::full, {{"nvram_write_protected", true}},
-         "read back FFh at address 0000h where 01h was written", true},
+         "read back FFh at address 0000h where 01h was written" + took_nothing, true},
         {"AT29C256", VerifyMode::config, {{"nvram_write_protected", true}},
-         "read back FFh at address 0040h where C1h was written", true},
+         "read back FFh at address 0040h where C1h was written" + took_nothing, true},
         {"24C02", VerifyMode::full, {{"nvram_write_protected", true}},
-         "read back FFh at address 0000h where 01h was written", true},
+         "read back FFh at address 0000h where 01h was written" + took_nothing, true},
         {"24C02", VerifyMode::config, {{"nvram_stuck_busy", true}},
          "the nvRAM stayed busy at address 0000h while it was written", true},
         {"24C02", VerifyMode::full, {{"badr0_misplaced", "below_a0000"}}, "Invalid Memory Base Address", false},
@@ -180,6 +186,66 @@ public:
         ForwardingMachine::out8(port, value);
     }
 };
+
+// A read-back that is FFh from the first byte to where it failed says the
+// part took nothing; one that gave the first byte says only where.
+TEST_F(BoardBatch, AReadBackOfNothingButFFhSaysThePartTookNothing) {
+    const auto content = content_bytes(256);
+    const Json write_protected = {{"nvram_write_protected", true}};
+    auto held_but = [&](std::uint32_t address, std::uint8_t value) {
+        auto bytes = content;
+        bytes[address] = value;
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        const char* fitted;
+        const char* named;
+        Json fault;
+        std::vector<std::uint8_t> held;  // none: the part starts blank
+        std::string error;
+    } cases[] = {
+        {"write-protected", "24C02", "24C02", write_protected, {},
+         "read back FFh at address 0000h where 01h was written" + took_nothing},
+        {"no part fitted", "none", "24C02", Json::object(), {},
+         "read back FFh at address 0000h where 01h was written" + took_nothing},
+        // Byte by byte, each byte's page is programmed with it alone and
+        // the next byte's page program wipes it again.
+        {"a flash part written as an EEPROM", "AT29C256", "24C02", Json::object(), {},
+         "read back FFh at address 0000h where 01h was written" + took_nothing},
+        // A part that took its first byte took something.
+        {"one byte lost", "24C02", "24C02", write_protected, held_but(0x90, 0xFF),
+         "read back FFh at address 0090h where F1h was written"},
+        {"an EEPROM written as a flash part", "24C02", "AT29C256", Json::object(), {},
+         "read back FFh at address 0001h where 08h was written"},
+    };
+    constexpr int faulty = first_slot;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<int, std::vector<std::uint8_t>> held;
+        if (!c.held.empty()) held[faulty] = c.held;
+        // The other board carries the part named, and is written alike.
+        power_on(2, c.named, {{faulty, c.fault}}, {{faulty, c.fitted}}, held);
+        const auto outcomes = write_boards(*machine_, devices_, content, 256, nvram_device_index(c.named));
+        ASSERT_EQ(outcomes.size(), 2u);
+        EXPECT_EQ(outcomes[0].result.error(), c.error);
+        EXPECT_TRUE(outcomes[1].result) << outcomes[1].result.error();
+    }
+
+    // promkit's message stays its own. An image of FFh bytes reads back
+    // right from a blank part, so the failure is no configuration failure
+    // and its text reaches the error box.
+    power_on(1, "24C02", {{first_slot, write_protected}});
+    NvramContent block;
+    block.bytes = content;
+    block.valid_length = 256;
+    ImageBytes all_ff;
+    all_ff.fill(0xFF);
+    ConfigImage image = image_from_bytes(all_ff);
+    ConfigImage backup;
+    const auto promkit = write_device_nvram(*machine_, devices_[0], block, image, backup, nvram_device_index("24C02"));
+    EXPECT_EQ(promkit.error(), "read back FFh at address 0000h where 01h was written");
+}
 
 TEST_F(BoardBatch, EveryByteOfABatchIsWrittenWithInterruptsOff) {
     for (const char* part : {"24C02", "AT29C256"}) {

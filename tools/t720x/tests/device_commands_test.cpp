@@ -85,7 +85,9 @@ TEST_F(DeviceCommands, EightBoardsSideBySideWithOneWriteProtected) {
     for (int slot = first_slot; slot < first_slot + 8; ++slot) {
         expected += place(slot) + "  AT29C256  " +
                     (slot == protected_slot
-                         ? "FAILED: read back FFh at address 0000h where " + std::string(first) + "h was written"
+                         ? "FAILED: read back FFh at address 0000h where " + std::string(first) +
+                               "h was written: the part took nothing (write-protected, not fitted, or not the part "
+                               "named)"
                          : "verified: 32768 bytes written, all read back") +
                     "\n";
     }

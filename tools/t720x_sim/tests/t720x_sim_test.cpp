@@ -202,6 +202,27 @@ TEST_F(T720xSimTool, LoadsAnIntelHexFileAsTheBytesItsRecordsHold) {
     EXPECT_EQ(past.status, 1);
     EXPECT_NE(past.err.find("reach past the 256 bytes of the 24C02"), std::string::npos) << past.err;
     EXPECT_EQ(nvram_bytes(), expected);
+
+    // A file that is not what it says is refused as t720x refuses it, and
+    // the part keeps what it held.
+    const struct {
+        const char* text;
+        std::string reason;
+    } unsound[] = {
+        {":040040004C4B0172B3\r\n:00000001FF\r\n", "line 1: checksum B3h where the record's bytes need B2h"},
+        {":040040004C4Bz172B2\r\n:00000001FF\r\n", "line 1: \"z\" at column 14 where a hexadecimal digit belongs"},
+        {":040040004C4B0172B2\r\n", "line 1: the file ends without an end record"},
+    };
+    for (const auto& u : unsound) {
+        SCOPED_TRACE(u.text);
+        std::ofstream(image, std::ios::binary) << u.text;
+        const ToolRun refused = run({"load", image, "-m", description()});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, "t720x-sim: " + image + ": " + u.reason +
+                                   "; not a sound Intel Hex file, so nothing is written\n");
+        EXPECT_EQ(nvram_bytes(), expected);
+    }
 }
 
 TEST_F(T720xSimTool, RefusesAMachineInUseAndBadCommandLines) {
