@@ -48,7 +48,7 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
             if (entry.path().extension() == ".nvram") std::filesystem::remove(entry.path());
         }
-        for (const auto& [slot, bytes] : held) write_file_bytes(folder_.path() / nvram_file(slot), bytes);
+        for (const auto& [slot, bytes] : held) write_file(folder_.path() / nvram_file(slot), bytes);
         std::vector<Json> boards;
         devices_.clear();
         for (int slot = first_slot; slot < first_slot + count; ++slot) {
