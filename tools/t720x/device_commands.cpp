@@ -129,9 +129,9 @@ int device_read(const Streams& s, const DeviceChoice& choice, const std::optiona
         if (!f) return failed(s, f.error());
         chosen_format = *f;
     }
-    const std::optional<std::size_t> part =
-        part_text.empty() ? std::nullopt : std::optional<std::size_t>(chosen_part(part_text));
-    const std::uint32_t length = part ? NvramDeviceTable[*part].size : nvram_read_length;
+    // The part's name, or empty for the configuration's bytes alone.
+    const std::string part = part_text.empty() ? std::string() : part_name(chosen_part(part_text));
+    const std::uint32_t length = part.empty() ? nvram_read_length : NvramDeviceTable[chosen_part(part_text)].size;
     auto recorder = Recorder::open(s, records, choice.machine);
     if (!recorder) return failed(s, recorder.error());
     auto opened = open_devices(choice, nullptr, s.err);
@@ -140,9 +140,9 @@ int device_read(const Streams& s, const DeviceChoice& choice, const std::optiona
     opened->machine.reset();
 
     bool all_good = true;
-    const std::string what = part ? "the whole " + part_name(*part) : "nvRAM bytes 0-127";
+    const std::string what = part.empty() ? "nvRAM bytes 0-127" : "the whole " + part;
     for (const BoardRead& r : reads) {
-        BoardRecord record{"read", r.device, part ? part_name(*part) : "", "", "", ids_in(r.bytes),
+        BoardRecord record{"read", r.device, part, "", "", ids_in(r.bytes),
                            static_cast<std::uint32_t>(r.bytes.size()), length, "read", ""};
         const std::string place = place_text(r.device);
         if (!r.result) {
