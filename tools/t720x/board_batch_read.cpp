@@ -29,24 +29,43 @@ std::vector<BoardRead> read_boards(machine::Machine& m, std::span<const PciDevic
         reads.emplace_back();
         reads[i].device = boards[i];
         reads[i].bytes.reserve(length);
-        auto located = locate_operation_registers(read_base_address0(m, boards[i]));
-        if (located) {
-            regs[i] = *located;
-            going[i] = true;
-        } else {
-            reads[i].result = posix::failure(located.error());
+        try {
+            auto located = locate_operation_registers(read_base_address0(m, boards[i]));
+            if (located) {
+                regs[i] = *located;
+                going[i] = true;
+            } else {
+                reads[i].result = posix::failure(located.error());
+            }
+        } catch (const machine::MachineFailure& failure) {
+            reads[i].result = posix::failure(failure.what());
         }
     }
     for (std::uint32_t address = 0; address < length; ++address) {
         for (std::size_t i = 0; i < boards.size(); ++i) {
-            if (going[i] && !start_nvram_read(m, regs[i], static_cast<std::uint16_t>(address))) {
-                reads[i].result = posix::failure(nvram_busy_on_read_back(address));
+            if (!going[i]) continue;
+            try {
+                if (!start_nvram_read(m, regs[i], static_cast<std::uint16_t>(address))) {
+                    reads[i].result = posix::failure(nvram_busy_on_read_back(address));
+                    going[i] = false;
+                }
+            } catch (const machine::MachineFailure& failure) {
+                // A machine failing on one board (a right refused on real
+                // hardware) is that board's failure alone.
+                reads[i].result = posix::failure(failure.what());
                 going[i] = false;
             }
         }
         for (std::size_t i = 0; i < boards.size(); ++i) {
             if (!going[i]) continue;
-            const auto byte = collect_nvram_read(m, regs[i]);
+            std::optional<std::uint8_t> byte;
+            try {
+                byte = collect_nvram_read(m, regs[i]);
+            } catch (const machine::MachineFailure& failure) {
+                reads[i].result = posix::failure(failure.what());
+                going[i] = false;
+                continue;
+            }
             if (!byte) {
                 reads[i].result = posix::failure(nvram_busy_on_read_back(address));
                 going[i] = false;

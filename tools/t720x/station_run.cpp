@@ -9,6 +9,7 @@
 #include "diag/core/fifo_loopback.h"
 #include "diag/core/pci_bios.h"
 #include "posix/hex_text.h"
+#include "tools/t720x/board_batch_read.h"
 
 namespace t720x {
 
@@ -29,7 +30,7 @@ CheckResult timed(CheckId id, Check check) {
     CheckResult result;
     try {
         result = check();
-    } catch (const machine::AccessRefused& refused) {
+    } catch (const machine::MachineFailure& refused) {
         result = failed_check(id, refused.what());
     }
     result.seconds = seconds_since(start);
@@ -84,7 +85,7 @@ SharedBuffer pattern_buffer(machine::Machine& m) {
     SharedBuffer b;
     try {
         b.buffer = m.dma_buffer(diag::core::pattern_length);
-    } catch (const machine::AccessRefused& refused) {
+    } catch (const machine::MachineFailure& refused) {
         b.refusal = refused.what();
         return b;
     }
@@ -109,7 +110,7 @@ struct FifoRun {
         try {
             test->finish();
             diag::core::write_config_word(m, state->board.address, diag::core::command_register, command);
-        } catch (const machine::AccessRefused& refused) {
+        } catch (const machine::MachineFailure& refused) {
             if (!outcome) outcome = failed_check(CheckId::fifo_test_1, refused.what());
         }
         result = outcome ? *outcome : fifo_verdict(test->result());
@@ -135,7 +136,7 @@ void run_fifo_tests(machine::Machine& m, std::vector<BoardState>& boards) {
         try {
             run.command = diag::core::read_config_word(m, s.board.address, diag::core::command_register);
             run.test->start();
-        } catch (const machine::AccessRefused& refused) {
+        } catch (const machine::MachineFailure& refused) {
             run.end(m, failed_check(CheckId::fifo_test_1, refused.what()));
         }
         runs.push_back(std::move(run));
@@ -152,7 +153,7 @@ void run_fifo_tests(machine::Machine& m, std::vector<BoardState>& boards) {
                     continue;
                 }
                 run.end(m);
-            } catch (const machine::AccessRefused& refused) {
+            } catch (const machine::MachineFailure& refused) {
                 run.end(m, failed_check(CheckId::fifo_test_1, refused.what()));
             }
         }
@@ -160,51 +161,12 @@ void run_fifo_tests(machine::Machine& m, std::vector<BoardState>& boards) {
     for (FifoRun& run : runs) run.state->report.checks.push_back(*run.result);
 }
 
-// One board's nvRAM read back under way: the read of the byte before
-// `next` is started and collected on the board's next turn, while the
-// other boards' parts are busy with theirs.
-struct NvramRun {
-    BoardState* state;
-    builder::core::OperationRegisters regs;
-    std::uint32_t total = 0;
-    std::uint32_t next = 0;
-    bool pending = false;
-    Clock::time_point start;
-    std::optional<CheckResult> result;
-
-    void step(machine::Machine& m, const StationPlan& plan) {
-        const CheckId id = CheckId::nvram;
-        if (pending) {
-            const std::uint32_t address = next - 1;
-            const auto byte = builder::core::collect_nvram_read(m, regs);
-            if (!byte) return finish(failed_check(id, builder::core::nvram_busy_on_read_back(address)));
-            const std::uint8_t wanted = builder::core::nvram_written_byte(plan.nvram_content, address);
-            if (*byte != wanted) {
-                char t[80];
-                std::snprintf(t, sizeof t, "address %04Xh holds %02Xh, the file %02Xh", static_cast<unsigned>(address),
-                              static_cast<unsigned>(*byte), static_cast<unsigned>(wanted));
-                return finish(failed_check(id, t));
-            }
-            pending = false;
-        }
-        if (next == total) {
-            return finish(passed(id, std::to_string(total) + " bytes as the file has them"));
-        }
-        if (!builder::core::start_nvram_read(m, regs, static_cast<std::uint16_t>(next))) {
-            return finish(failed_check(id, builder::core::nvram_busy_on_read_back(next)));
-        }
-        ++next;
-        pending = true;
-    }
-    void finish(CheckResult r) {
-        r.seconds = seconds_since(start);
-        result = std::move(r);
-    }
-};
-
+// The nvRAM of every board still tested, read back side by side against
+// the bytes a write of the file makes, as `device verify` compares them.
 void run_nvram_checks(machine::Machine& m, std::vector<BoardState>& boards, const StationPlan& plan) {
     const builder::core::NvramDevice& part = builder::core::NvramDeviceTable[*plan.part];
-    std::vector<NvramRun> runs;
+    std::vector<BoardState*> reading;
+    std::vector<builder::core::PciDevice> devices;
     for (BoardState& s : boards) {
         if (!s.tested) continue;
         const auto regs = builder::core::locate_operation_registers(s.board.badr0);
@@ -214,22 +176,20 @@ void run_nvram_checks(machine::Machine& m, std::vector<BoardState>& boards, cons
                                                                   regs.error()));
             continue;
         }
-        runs.push_back({&s, *regs, builder::core::nvram_write_length(plan.nvram_length, part), 0, false,
-                        Clock::now(), {}});
+        reading.push_back(&s);
+        devices.push_back(s.report.device);
     }
-    for (bool going = true; going;) {
-        going = false;
-        for (NvramRun& run : runs) {
-            if (run.result) continue;
-            try {
-                run.step(m, plan);
-            } catch (const machine::AccessRefused& refused) {
-                run.finish(failed_check(CheckId::nvram, refused.what()));
-            }
-            if (!run.result) going = true;
-        }
+    if (reading.empty()) return;
+    const auto start = Clock::now();
+    const std::uint32_t total = builder::core::nvram_write_length(plan.nvram_length, part);
+    const std::vector<BoardRead> reads = read_boards(m, devices, total, plan.nvram_content);
+    const double seconds = seconds_since(start);
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        CheckResult r = reads[i].result ? passed(CheckId::nvram, std::to_string(total) + " bytes as the file has them")
+                                        : failed_check(CheckId::nvram, reads[i].result.error());
+        r.seconds = seconds;
+        reading[i]->report.checks.push_back(std::move(r));
     }
-    for (NvramRun& run : runs) run.state->report.checks.push_back(*run.result);
 }
 
 }  // namespace

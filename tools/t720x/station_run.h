@@ -39,7 +39,7 @@ struct BoardReport {
 };
 
 // One report per board, in the boards' order. A check the machine refuses
-// what it needs (AccessRefused) fails with the reason; the other checks
+// what it needs (a machine failure) fails with the reason; the other checks
 // and boards go on.
 std::vector<BoardReport> run_station(machine::Machine& m, std::span<const builder::core::PciDevice> boards,
                                      const StationPlan& plan);
