@@ -131,31 +131,22 @@ int device_test(const Streams& s, DeviceChoice choice, const DeviceTestOptions& 
         image = read->image();
         image_file = std::move(*read);
     }
-    std::optional<ImageFile> nvram_file;
+    // What the parts must hold, read and fitted to the part as a write or
+    // a verify of it is.
+    std::optional<PartFile> nvram_file;
     StationPlan plan;
     if (!o.nvram.empty()) {
-        const auto part = builder::core::find_nvram_device(o.part);
-        if (!part) return failed(s, "--part: " + *part_refusal(o.part));
-        auto read = read_image_file(o.nvram);
+        const std::size_t part = chosen_part(o.part);
+        auto read = read_part_file(o.nvram, part, o.json || !o.log.empty());
         if (!read) return failed(s, read.error());
-        const builder::core::NvramDevice& nvram = builder::core::NvramDeviceTable[*part];
-        if (read->length > nvram.size) {
-            return failed(s, o.nvram + ": " + std::to_string(read->length) + " bytes do not fit a " +
-                                 nvram.short_name + " of " + std::to_string(nvram.size));
-        }
         nvram_file = std::move(*read);
-        plan.nvram_content = nvram_file->block;
-        plan.nvram_length = nvram_file->length;
-        plan.part = *part;
+        plan.nvram_content = nvram_file->image.block;
+        plan.nvram_length = nvram_file->image.length;
+        plan.part = part;
     }
     plan.image = image ? &*image : nullptr;
+    const std::string nvram_sha256 = nvram_file ? nvram_file->sha256 : std::string();
 
-    std::string nvram_sha256;
-    if (!o.nvram.empty() && (o.json || !o.log.empty())) {
-        auto sha = file_sha256(o.nvram);
-        if (!sha) return failed(s, sha.error());
-        nvram_sha256 = *sha;
-    }
     // A log that cannot be written refuses the run before any board is
     // touched, rather than losing its records.
     std::optional<RunLog> log;
