@@ -95,6 +95,7 @@ int device_test(const Streams& s, DeviceChoice choice, const DeviceTestOptions& 
 
 namespace CLI {
 class App;
+class Option;
 class Validator;
 }
 
@@ -102,8 +103,13 @@ namespace t720x {
 
 // Adds `device test` to the device command, its --device and --part
 // checked as the other commands check theirs; its callback sets `command`.
+// The options that choose the boards (--device, --all-boards, --match,
+// --verbose, --force), alike on every command that touches boards, added
+// to `sub` with `all_help` for --all-boards; --all-boards is returned.
+using BoardChoiceOptions = std::function<CLI::Option*(CLI::App* sub, const std::string& all_help)>;
+
 void add_device_test(CLI::App& device, const Streams& s, DeviceChoice& choice, DeviceTestOptions& options,
-                     std::function<int()>& command, const CLI::Validator& device_check,
+                     std::function<int()>& command, const BoardChoiceOptions& choice_options,
                      const CLI::Validator& part_check);
 
 // The refusal of a --part or --device text (without the option's name), or

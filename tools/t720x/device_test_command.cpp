@@ -87,25 +87,12 @@ Json board_record(const BoardReport& r, const DeviceTestOptions& o, const std::s
 }  // namespace
 
 void add_device_test(CLI::App& device, const Streams& s, DeviceChoice& choice, DeviceTestOptions& o,
-                     std::function<int()>& command, const CLI::Validator& device_check,
+                     std::function<int()>& command, const BoardChoiceOptions& choice_options,
                      const CLI::Validator& part_check) {
     CLI::App* test = device.add_subcommand(
         "test", "pcidiag's checks of one board or of all boards side by side: identity, BARs, OMB Test 1 and 2, "
                 "FIFO Test 1 and, with --nvram, the nvRAM; PASS or FAIL per board");
-    CLI::Option* one = test->add_option("--device", choice.devices,
-                                        "BUS:DEV in hexadecimal as device list shows it; may be given more than once "
-                                        "(default: the one T720x board)")
-                           ->check(device_check);
-    CLI::Option* all = test->add_flag("--all-boards", choice.all_boards,
-                                      "Every T720x board: the devices with the maker's vendor ID or the image's IDs");
-    one->excludes(all);
-    test->add_option("--match", choice.matches,
-                     "VID:DID of boards to take too, as a line already written with other IDs has; may be given more "
-                     "than once")
-        ->check(CLI::Validator(
-            [](std::string& text) { return match_refusal(text).value_or(std::string()); }, "VID:DID"));
-    test->add_flag("--verbose", choice.verbose, "Say on stderr every device not taken, and why");
-    test->add_flag("--force", choice.force, "Take a --device that is no T720x board all the same");
+    choice_options(test, "Every T720x board: the devices with the maker's vendor ID, the image's IDs or a --match's");
     test->add_option("--image", o.image, "Image file whose identity and BARs the boards must show");
     CLI::Option* nvram = test->add_option("--nvram", o.nvram, "Image file the boards' nvRAM must hold (with --part)");
     CLI::Option* part = test->add_option("--part", o.part, "The boards' nvRAM part: " + builder::core::nvram_device_names())

@@ -209,18 +209,22 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
 
     // The choice of boards and the records, alike on every command that
     // touches boards.
-    const auto board_options = [&](CLI::App* sub, const std::string& all_help) {
+    const BoardChoiceOptions choice_options = [&](CLI::App* sub, const std::string& all_help) {
         CLI::Option* one = sub->add_option("--device", choice.devices, device_help)->check(device_check);
         CLI::Option* all = sub->add_flag("--all-boards", choice.all_boards, all_help);
         one->excludes(all);
-        sub->add_option("--expect", choice.expect, "With --all-boards: refuse the run unless exactly N boards are found")
-            ->needs(all);
         sub->add_option("--match", choice.matches,
                             "VID:DID of boards to take too, as a line already written with other IDs has; may be "
                             "given more than once")
             ->check(match_check);
         sub->add_flag("--verbose", choice.verbose, "Say on stderr every device not taken, and why");
         sub->add_flag("--force", choice.force, "Take a --device that is no T720x board all the same");
+        return all;
+    };
+    const auto board_options = [&](CLI::App* sub, const std::string& all_help) {
+        CLI::Option* all = choice_options(sub, all_help);
+        sub->add_option("--expect", choice.expect, "With --all-boards: refuse the run unless exactly N boards are found")
+            ->needs(all);
         sub->add_flag("--json", records.json, "One JSON record per board on stdout, in place of the lines");
         sub->add_option("--log", log_file, "Append one JSON record per board to this file, synced");
     };
@@ -265,7 +269,7 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
     write->callback([&] { command = [&] { return device_write(s, choice, file, part, verify, record_choice()); }; });
 
     DeviceTestOptions test_options;
-    add_device_test(*device, s, choice, test_options, command, device_check, refusing("PART", part_refusal));
+    add_device_test(*device, s, choice, test_options, command, choice_options, part_check);
 
     // Not in the help: the shell completion's way to the part table.
     if (args.size() == 1 && args[0] == "--list-parts") {
