@@ -1,7 +1,6 @@
 #include "tools/t720x/run_record.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include "build_settings.h"
 #include "posix/whole_io.h"
 #include "tools/t720x/board_selection.h"
+#include "tools/t720x/sha256.h"
 
 namespace t720x {
 
@@ -59,16 +59,11 @@ std::string host_name() {
 }
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    // EVP_Digest cannot fail for SHA-256 on bytes in memory but by running
-    // out of memory, which ends the program anyway.
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+    static constexpr char digits[] = "0123456789abcdef";
     std::string text;
-    char pair[3];
-    for (unsigned i = 0; i < size; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        text += pair;
+    for (const std::uint8_t byte : sha256(bytes)) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0xF];
     }
     return text;
 }
