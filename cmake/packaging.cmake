@@ -29,6 +29,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libpci is loaded when the Linux machine is opened, so the binaries do not
+# name it and dpkg-shlibdeps cannot find it: it is named here.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpci3")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The control files with the modes dpkg gives its own (0644).
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -1,6 +1,7 @@
 #include "posix/replace_file.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +34,10 @@ constexpr std::string_view temporary_suffix = ".tmp";
 
 // ".NAME.XXXXXX.tmp": hidden, and plainly the temporary file of NAME.
 TemporaryNames random_names(const fs::path& target) {
-    auto random = std::make_shared<std::minstd_rand>(std::random_device{}());
+    // Seeded from the system's generator (arc4random), not std::random_device,
+    // whose set-up asks the processor what it has, a trap to the host in a
+    // virtual machine, at every save.
+    auto random = std::make_shared<std::minstd_rand>(::arc4random());
     const std::string base = "." + target.filename().string() + ".";
     return [random, base](unsigned attempt) -> std::optional<std::string> {
         if (attempt >= 100) return std::nullopt;

@@ -4,6 +4,7 @@ extern "C" {
 #include <pci/pci.h>
 }
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -20,6 +21,58 @@ extern "C" {
 namespace machine::linux_hw {
 
 namespace {
+
+// libpci is loaded the first time a bus is opened, not with the program:
+// only the Linux machine needs it, and loading it with libz and libudev
+// behind it costs every start of every program about half a millisecond,
+// a good part of what a short t720x command takes. The functions are
+// taken by the names and versions the header declares them with.
+struct Libpci {
+    decltype(&::pci_alloc) alloc;
+    decltype(&::pci_init) init;
+    decltype(&::pci_cleanup) cleanup;
+    decltype(&::pci_scan_bus) scan_bus;
+    decltype(&::pci_set_param) set_param;
+    decltype(&::pci_read_byte) read_byte;
+    decltype(&::pci_read_word) read_word;
+    decltype(&::pci_read_long) read_long;
+    decltype(&::pci_write_byte) write_byte;
+    decltype(&::pci_write_word) write_word;
+    decltype(&::pci_write_long) write_long;
+};
+
+posix::Result<Libpci> load_libpci() {
+    void* library = ::dlopen(T720X_LIBPCI_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return posix::failure(std::string("cannot load libpci: ") + ::dlerror());
+    std::string missing;
+    const auto take = [&]<typename Function>(Function& function, const char* name) {
+        function = reinterpret_cast<Function>(::dlsym(library, name));
+        if (function == nullptr && missing.empty()) missing = name;
+    };
+    Libpci pci{};
+    take(pci.alloc, "pci_alloc");
+    take(pci.init, "pci_init");
+    take(pci.cleanup, "pci_cleanup");
+    take(pci.scan_bus, "pci_scan_bus");
+    take(pci.set_param, "pci_set_param");
+    take(pci.read_byte, "pci_read_byte");
+    take(pci.read_word, "pci_read_word");
+    take(pci.read_long, "pci_read_long");
+    take(pci.write_byte, "pci_write_byte");
+    take(pci.write_word, "pci_write_word");
+    take(pci.write_long, "pci_write_long");
+    // Kept loaded for the rest of the run: the buses opened hold its data.
+    if (!missing.empty()) return posix::failure(std::string(T720X_LIBPCI_SONAME) + " has no " + missing);
+    return pci;
+}
+
+// Loaded once; a failure to load is kept too, and told at every open.
+const posix::Result<Libpci>& libpci() {
+    static const posix::Result<Libpci> loaded = load_libpci();
+    return loaded;
+}
+
+const Libpci& loaded_libpci() { return *libpci(); }
 
 // libpci ends the program on an error unless its handler does not return:
 // this one throws, so that a tree or a dump it cannot read becomes a message.
@@ -75,7 +128,9 @@ posix::Result<std::unique_ptr<LibpciBus>> LibpciBus::open_dump(const std::filesy
 
 posix::Result<std::unique_ptr<LibpciBus>> LibpciBus::open(unsigned method, const char* parameter,
                                                           const std::string& value) {
-    pci_access* access = pci_alloc();
+    const auto& pci = libpci();
+    if (!pci) return posix::failure(pci.error());
+    pci_access* access = pci->alloc();
     if (access == nullptr) return posix::failure("libpci: no memory");
     std::unique_ptr<LibpciBus> bus(new LibpciBus(access));
     access->error = on_error;
@@ -84,11 +139,11 @@ posix::Result<std::unique_ptr<LibpciBus>> LibpciBus::open(unsigned method, const
     access->method = method;
     try {
         std::string copy = value;
-        if (pci_set_param(access, const_cast<char*>(parameter), copy.data()) != 0) {
+        if (pci->set_param(access, const_cast<char*>(parameter), copy.data()) != 0) {
             return posix::failure(std::string("libpci has no parameter ") + parameter);
         }
-        pci_init(access);
-        pci_scan_bus(access);
+        pci->init(access);
+        pci->scan_bus(access);
     } catch (const LibpciError& e) {
         // libpci stops where it would have ended the program, with what it
         // built so far linked in, so the cleanup can take that apart.
@@ -110,7 +165,7 @@ posix::Result<std::unique_ptr<LibpciBus>> LibpciBus::open(unsigned method, const
     return bus;
 }
 
-LibpciBus::~LibpciBus() { pci_cleanup(access_); }
+LibpciBus::~LibpciBus() { loaded_libpci().cleanup(access_); }
 
 const LibpciBus::Function* LibpciBus::find(PciAddress at) const {
     const auto found = std::lower_bound(functions_.begin(), functions_.end(), at,
@@ -119,18 +174,20 @@ const LibpciBus::Function* LibpciBus::find(PciAddress at) const {
 }
 
 std::uint32_t LibpciBus::read(const Function& f, std::uint8_t reg, unsigned width) const {
+    const Libpci& pci = loaded_libpci();
     switch (width) {
-    case 1: return pci_read_byte(f.device, reg);
-    case 2: return pci_read_word(f.device, reg);
-    default: return pci_read_long(f.device, reg);
+    case 1: return pci.read_byte(f.device, reg);
+    case 2: return pci.read_word(f.device, reg);
+    default: return pci.read_long(f.device, reg);
     }
 }
 
 bool LibpciBus::write(const Function& f, std::uint8_t reg, unsigned width, std::uint32_t value) {
+    const Libpci& pci = loaded_libpci();
     switch (width) {
-    case 1: return pci_write_byte(f.device, reg, static_cast<std::uint8_t>(value)) != 0;
-    case 2: return pci_write_word(f.device, reg, static_cast<std::uint16_t>(value)) != 0;
-    default: return pci_write_long(f.device, reg, value) != 0;
+    case 1: return pci.write_byte(f.device, reg, static_cast<std::uint8_t>(value)) != 0;
+    case 2: return pci.write_word(f.device, reg, static_cast<std::uint16_t>(value)) != 0;
+    default: return pci.write_long(f.device, reg, value) != 0;
     }
 }
 

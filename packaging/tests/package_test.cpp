@@ -50,6 +50,7 @@ TEST(Package, UnpacksToTheInstalledTreeAndItsProgramsRunFromThere) {
     const std::string depends = field(folder, deb, "Depends");
     EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
     EXPECT_NE(depends.find("libncursesw6"), std::string::npos) << depends;
+    EXPECT_NE(depends.find("libpci3"), std::string::npos) << "loaded at run time, named by hand: " << depends;
 
     r = run_in(folder, {DPKG_DEB_PATH, "-x", deb.string(), (folder / "root").string()});
     ASSERT_EQ(r.result.status, 0) << r.err;
