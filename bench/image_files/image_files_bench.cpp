@@ -8,7 +8,10 @@
 //   in paired rounds on tmpfs, medians and ratios beside the goals, and the
 //   CPU time of converting a 128-byte file beside /bin/true's.
 //
-//   build/release/bin/image_files_bench [--rounds=N] [benchmark options]
+//   build/release/bin/image_files_bench [--rounds=N] [--figures=FILE] [benchmark options]
+//
+// --rounds=0 leaves the whole processes out. --figures=FILE writes the figures held against goals as JSON (scripts/bench
+// gathers them).
 //
 // A tree configured with -DT720X_HEX_VECTORS=OFF gives the figures of the
 // portable digit loops alone.
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "bench/image_files/process_runs.h"
+#include "builder/core/files/hex_pairs.h"
 #include "builder/core/files/image_file_reader.h"
 #include "builder/core/files/image_file_writer.h"
 #include "posix/file_descriptor.h"
@@ -202,6 +206,37 @@ std::vector<Contender> conversion(const Format& from, const Format& to, const st
 
 double ms(double seconds) { return seconds * 1000; }
 
+// The figures held against goals, for `--figures=FILE`: one JSON object
+// each, for scripts/bench to gather beside the other benchmarks'.
+struct Figure {
+    std::string name;
+    double value;
+    std::string unit;
+    double goal;
+    bool at_least;  // the goal is a floor (true) or a ceiling
+};
+std::vector<Figure>& figures() {
+    static std::vector<Figure> all;
+    return all;
+}
+
+void write_figures(const std::string& path) {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr) {
+        std::perror(path.c_str());
+        return;
+    }
+    std::fprintf(out, "[\n");
+    for (std::size_t i = 0; i < figures().size(); ++i) {
+        const Figure& f = figures()[i];
+        std::fprintf(out, "  {\"figure\": \"%s\", \"value\": %.4f, \"unit\": \"%s\", \"goal\": %.4f, \"at_least\": %s}%s\n",
+                     f.name.c_str(), f.value, f.unit.c_str(), f.goal, f.at_least ? "true" : "false",
+                     i + 1 < figures().size() ? "," : "");
+    }
+    std::fprintf(out, "]\n");
+    std::fclose(out);
+}
+
 void print_goal(const std::string& name, double ratio) {
     if (name == "objcopy") std::printf(" (goal >= %.0f: %s)", goal_over_objcopy, ratio >= goal_over_objcopy ? "met" : "NOT MET");
     if (name == "srec_cat") std::printf(" (goal >= %.0f: %s)", goal_over_srec_cat, ratio >= goal_over_srec_cat ? "met" : "NOT MET");
@@ -210,6 +245,7 @@ void print_goal(const std::string& name, double ratio) {
 // Wall time is what the user waits for; CPU time, beside it, is what a
 // busy machine's waiting for a processor does not blur.
 void print_conversion(const char* what, const std::vector<Contender>& contenders, int rounds) {
+    const std::string direction = what;
     const auto medians = image_bench::paired_medians(contenders, rounds);
     std::printf("  %s: median wall and CPU time, ms; how many times t720x is faster\n", what);
     const auto& ours = medians[0];
@@ -223,6 +259,12 @@ void print_conversion(const char* what, const std::vector<Contender>& contenders
                     ms(m.median.cpu_seconds));
         if (i > 0 && !ours.failed) {
             const double ratio = m.median.wall_seconds / ours.median.wall_seconds;
+            const double goal = contenders[i].name == "objcopy" ? goal_over_objcopy : goal_over_srec_cat;
+            if (contenders[i].name == "objcopy" || contenders[i].name == "srec_cat") {
+                figures().push_back({"image convert 1 MiB " + direction + ", whole process, wall: times faster than " +
+                                         contenders[i].name,
+                                     ratio, "x", goal, true});
+            }
             std::printf("   x%.2f wall", ratio);
             print_goal(contenders[i].name, ratio);
             const double cpu_ratio = m.median.cpu_seconds / ours.median.cpu_seconds;
@@ -245,6 +287,9 @@ void print_small_convert(int rounds) {
         return;
     }
     const double cpu = ms(medians[0].median.cpu_seconds);
+    figures().push_back({"image convert 128 bytes binary -> Intel Hex, CPU (/bin/true " +
+                             std::to_string(ms(medians[1].median.cpu_seconds)).substr(0, 4) + " ms)",
+                         cpu, "ms", goal_small_cpu_ms, false});
     std::printf("  128-byte binary -> hex, median CPU (user + system): t720x %.2f ms (goal <= %.0f: %s), "
                 "/bin/true %.2f ms; wall %.2f / %.2f ms\n",
                 cpu, goal_small_cpu_ms, cpu <= goal_small_cpu_ms ? "met" : "NOT MET",
@@ -274,11 +319,16 @@ public:
         std::printf("\nIn process, GB/s of Intel Hex text (1 MiB of content, %zu bytes of text):\n",
                     files().hex_text.size());
         const double decode = rate("decode_hex_memory"), encode = rate("encode_hex_memory");
+        figures().push_back({std::string("Intel Hex decode in process (") + (core::hex_pairs_in_vectors ? "vector" : "portable") + " path)",
+                             decode, "GB/s", goal_decode_gbs, true});
+        figures().push_back({std::string("Intel Hex encode in process (") + (core::hex_pairs_in_vectors ? "vector" : "portable") + " path)",
+                             encode, "GB/s", goal_encode_gbs, true});
         std::printf("  decode %.2f (goal >= %.0f: %s), from a file %.2f\n", decode, goal_decode_gbs,
                     decode >= goal_decode_gbs ? "met" : "NOT MET", rate("decode_hex_file"));
         std::printf("  encode %.2f (goal >= %.0f: %s), to a file %.2f\n", encode, goal_encode_gbs,
                     encode >= goal_encode_gbs ? "met" : "NOT MET", rate("encode_hex_file"));
 
+        if (rounds_ == 0) return;  // --rounds=0: the in-process figures alone
         std::printf("\nWhole processes in %s, %d paired rounds (python3-intelhex 5), 1 MiB of content:\n",
                     files().folder.parent_path().c_str(), rounds_);
         print_conversion("Intel Hex -> binary", conversion(hex_format, binary_format, python_hex_to_binary), rounds_);
@@ -295,10 +345,13 @@ private:
 
 int main(int argc, char** argv) {
     int rounds = 21;
+    std::string figures_file;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
-            rounds = std::max(1, std::atoi(argv[i] + 9));
+            rounds = std::max(0, std::atoi(argv[i] + 9));
+        } else if (std::strncmp(argv[i], "--figures=", 10) == 0) {
+            figures_file = argv[i] + 10;
         } else {
             rest.push_back(argv[i]);
         }
@@ -310,5 +363,6 @@ int main(int argc, char** argv) {
     SummaryReporter reporter(rounds);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (!figures_file.empty()) write_figures(figures_file);
     return 0;
 }

@@ -160,6 +160,31 @@ BENCHMARK_CAPTURE(t720x_device_write, AT29C256_full, "AT29C256", "full")
 BENCHMARK_CAPTURE(t720x_device_write, 24C02_full, "24C02", "full")
     ->Arg(1)->Arg(8)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// t720x device list on a machine of 16,000 functions (2,000 devices of
+// eight functions each, on 63 buses) and the board behind them all: t720x
+// keeps no table of devices, so every device is listed, one row each
+// under the three heading lines (before, "Too many PCI devices" past 50).
+void t720x_device_list(benchmark::State& state) {
+    const int devices = static_cast<int>(state.range(0));
+    test_support::TempFolder temp;
+    const auto description = temp.path() / machine::sim::description_file_name;
+    std::ofstream(description) << bench_support::crowded_machine_text(devices);
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        const int status = t720x::run_t720x({"device", "list", "--machine", temp.path().string()}, out, err);
+        if (status != 0) {
+            state.SkipWithError(err.str().c_str());
+            break;
+        }
+        const std::string text = out.str();
+        listed = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 3;
+    }
+    state.counters["devices"] = devices / 8 + 1;
+    state.counters["rows_listed"] = static_cast<double>(listed);
+}
+BENCHMARK(t720x_device_list)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();
