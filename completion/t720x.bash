@@ -200,9 +200,9 @@ _t720x_sim() {
         --part)
             local parts
             parts=$("$program" --list-parts 2>/dev/null)
-            # A SLOT: prefix typed for make keeps its place.
+            # A PLACE: prefix typed for make (7: or 01:03:) keeps its place.
             local slot=""
-            [[ $cur == *:* ]] && slot=${cur%%:*}:
+            [[ $cur == *:* ]] && slot=${cur%:*}:
             COMPREPLY=($(compgen -P "$slot" -W "$parts" -- "${cur#"$slot"}"))
             __ltrim_colon_completions "$cur"
             return
@@ -211,7 +211,7 @@ _t720x_sim() {
             local heading="Board faults:"
             [[ $prev == --bios-fault ]] && heading="BIOS faults:"
             local slot=""
-            [[ $cur == *:* ]] && slot=${cur%%:*}:
+            [[ $cur == *:* ]] && slot=${cur%:*}:
             COMPREPLY=($(compgen -P "$slot" -W "$(_t720x_sim_listed "$usage" "$heading")" -- "${cur#"$slot"}"))
             [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace
             __ltrim_colon_completions "$cur"

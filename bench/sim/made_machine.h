@@ -1,63 +1,41 @@
 #pragma once
 // The machines the benchmarks run on: what `t720x-sim make` gives a user
 // (the default machine's host bridge, ISA bridge and VGA card, and its
-// boards from slot 5 up), and machines of many devices with a board behind
-// them all.
+// boards from slot 5 of bus 0 up and on to bus 1), and machines of many
+// devices with a board behind them all.
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
-#include "machine/sim/default_machine.h"
 #include "machine/sim/description.h"
-#include "machine/sim/machine_lock.h"
 #include "machine/sim/sim_machine.h"
+#include "tools/t720x_sim/board_place.h"
 #include "tools/t720x_sim/t720x_sim.h"
 
 namespace bench_support {
-
-// make takes at most this many boards: slots 5 to 31 of bus 0.
-inline constexpr int boards_make_takes = 27;
 
 inline void clear_folder(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
 }
 
 // `t720x-sim make FOLDER --boards N --part PART` in a cleared folder; the
-// description's path. Past the 27 boards make takes, the rest go on bus 1
-// from slot 0 (the BIOS then reports last bus 1), each one more copy of
-// make's last board with its own nvRAM file.
+// description's path.
 inline std::filesystem::path made_machine(const std::filesystem::path& folder, int boards, const std::string& part) {
     clear_folder(folder);
     std::ostringstream out, err;
-    const int on_bus_0 = boards < boards_make_takes ? boards : boards_make_takes;
-    if (t720x_sim::run_t720x_sim({"make", folder.string(), "--boards", std::to_string(on_bus_0), "--part", part}, out,
+    if (t720x_sim::run_t720x_sim({"make", folder.string(), "--boards", std::to_string(boards), "--part", part}, out,
                                  err) != 0) {
         throw std::runtime_error("t720x-sim make: " + err.str());
     }
-    const auto path = folder / machine::sim::description_file_name;
-    if (boards == on_bus_0) return path;
-    auto lock = machine::sim::MachineLock::take(path);
-    auto d = machine::sim::read_description(path);
-    if (!lock || !d) throw std::runtime_error("cannot grow the machine made in " + folder.string());
-    const machine::sim::BoardDescription last = d->boards.back();
-    for (int k = 0; k < boards - on_bus_0; ++k) {
-        machine::sim::BoardDescription b = last;
-        b.location = {1, static_cast<std::uint8_t>(k), 0};
-        b.nvram_file = machine::sim::default_nvram_file_name(b.location);
-        d->boards.push_back(b);
-    }
-    d->bios.last_bus = 1;
-    if (auto written = machine::sim::write_machine(path, *d, *lock); !written) {
-        throw std::runtime_error(written.error());
-    }
-    return path;
+    return folder / machine::sim::description_file_name;
 }
 
 // Where made_machine puts its last board: bus and slot.
 inline std::pair<int, int> last_made_board(int boards) {
-    return boards <= boards_make_takes ? std::pair(0, 4 + boards) : std::pair(1, boards - boards_make_takes - 1);
+    const machine::sim::PciLocation at = t720x_sim::made_board_location(static_cast<unsigned>(boards - 1));
+    return {at.bus, at.slot};
 }
 
 // A description of `devices` generic functions (eight to a slot, each

@@ -127,10 +127,12 @@ TEST_F(Completion, T720xSimCommandsOptionsAndFaultsComeFromItsUsage) {
         {{"make", "line", "--fault", "nvram_w"}, {"nvram_write_protected"}, true},
         // The text after a slot's colon is what bash replaces.
         {{"make", "line", "--fault", "7:nvram_s"}, {"nvram_stuck_busy"}, true},
+        {{"make", "line", "--fault", "01:03:nvram_s"}, {"nvram_stuck_busy"}, true},
         {{"edit", "--fault", "mbef_never_s"}, {"mbef_never_sets="}, true},
         {{"edit", "--bios-fault", "carry"}, {"carry_set", "carry_set_everywhere"}, true},
         // A number is the user's to type.
         {{"make", "line", "--boards", ""}, {}, true},
+        {{"dump", "--slot", ""}, {}, true},
     };
     expect_offers(T720X_SIM_PATH, cases);
 }
@@ -141,6 +143,7 @@ TEST_F(Completion, T720xSimPartsAreThePartTable) {
     parts.push_back("none");
     EXPECT_EQ(offers(T720X_SIM_PATH, {"make", "line", "--part", ""}), sorted(parts));
     EXPECT_EQ(offers(T720X_SIM_PATH, {"make", "line", "--part", "5:24C0"}), (Words{"24C01", "24C02", "24C04", "24C08"}));
+    EXPECT_EQ(offers(T720X_SIM_PATH, {"make", "line", "--part", "01:03:AT"}), (Words{"AT29C256", "AT29C512"}));
 }
 
 }  // namespace

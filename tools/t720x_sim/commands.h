@@ -8,6 +8,7 @@
 
 #include "machine/sim/description.h"
 #include "posix/result.h"
+#include "tools/t720x_sim/board_place.h"
 
 namespace t720x_sim {
 
@@ -21,31 +22,28 @@ struct MakeOptions {
     std::vector<std::string> bios_faults;
     std::optional<std::uint32_t> dma_buffer;
     bool clear_faults = false;  // edit: the board's and the BIOS's faults off before the new ones
-    // make: how many boards, in the slots from the default board's up.
-    // `part` and `board_faults` are for every board; a part in
-    // `board_parts` or a fault given as SLOT:VALUE is for the board in that
-    // slot alone.
+    // make: how many boards, in the slots from the default board's up and
+    // on to bus 1 (made_board_location). `part` and `board_faults` are for
+    // every board; a part in `board_parts` or a fault given as PLACE:VALUE
+    // is for the board at that place alone.
     unsigned boards = 1;
-    std::vector<std::string> board_parts;  // SLOT:PART
+    std::vector<std::string> board_parts;  // PLACE:PART
 };
-
-// make: the most boards a machine is made with (slots 5 to 31).
-inline constexpr unsigned max_boards = 27;
 
 // Each returns 0 on success, or 1 after writing one line to `err`. Those
 // taking a description take its real path (real_description_path).
 int make_machine(const std::filesystem::path& folder, const MakeOptions& options, std::ostream& out,
                  std::ostream& err);
-// Changes an existing description as the options say, on the board at `slot` or the only board; the board's nvRAM file is
+// Changes an existing description as the options say, on the board at `slot` (its bus and slot) or the only board; the board's nvRAM file is
 // kept, so a part of another size needs that file removed first.
-int edit_machine(const std::filesystem::path& description, std::optional<unsigned> slot, const MakeOptions& options,
+int edit_machine(const std::filesystem::path& description, std::optional<machine::sim::PciLocation> slot, const MakeOptions& options,
                  std::ostream& out, std::ostream& err);
 int show_machine(const std::filesystem::path& description, std::ostream& out, std::ostream& err);
-int dump_nvram(const std::filesystem::path& description, std::optional<unsigned> slot, std::ostream& out,
+int dump_nvram(const std::filesystem::path& description, std::optional<machine::sim::PciLocation> slot, std::ostream& out,
                std::ostream& err);
-int load_nvram(const std::filesystem::path& description, std::optional<unsigned> slot,
+int load_nvram(const std::filesystem::path& description, std::optional<machine::sim::PciLocation> slot,
                const std::filesystem::path& file, std::ostream& out, std::ostream& err);
-int erase_nvram(const std::filesystem::path& description, std::optional<unsigned> slot, std::ostream& out,
+int erase_nvram(const std::filesystem::path& description, std::optional<machine::sim::PciLocation> slot, std::ostream& out,
                 std::ostream& err);
 
 // The options of make and edit applied to a description and one of its
@@ -55,7 +53,7 @@ posix::Result<> apply_make_options(machine::sim::MachineDescription& d, machine:
 
 // The board at `slot`, or the only board; nullptr after a message.
 machine::sim::BoardDescription* choose_board(machine::sim::MachineDescription& d,
-                                             const std::filesystem::path& description, std::optional<unsigned> slot,
+                                             const std::filesystem::path& description, std::optional<machine::sim::PciLocation> slot,
                                              std::ostream& err);
 
 // Applies "NAME" or "NAME=1,2,3" to a board's faults; fails with a

@@ -2,6 +2,7 @@
 // add-on mapping, BADR0 kind and faults asked for.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "machine/sim/description_schema.h"
 #include "machine/sim/machine_lock.h"
 #include "machine/sim/sim_machine.h"
+#include "posix/hex_text.h"
 #include "tools/t720x_sim/commands.h"
 
 namespace t720x_sim {
@@ -100,56 +102,73 @@ posix::Result<> apply_make_options(MachineDescription& d, BoardDescription& boar
 
 namespace {
 
-// "SLOT:VALUE" names the board in that slot; a value alone is for every
-// board; no part or fault name starts with digits and a colon.
-std::pair<std::optional<unsigned>, std::string> for_board(const std::string& text) {
-    const std::size_t colon = text.find(':');
-    if (colon == std::string::npos || colon == 0 || colon > 2 ||
-        text.find_first_not_of("0123456789") != colon) {
-        return {std::nullopt, text};
-    }
-    return {static_cast<unsigned>(std::stoul(text.substr(0, colon))), text.substr(colon + 1)};
+// Where the boards made are, for a message naming a place none has:
+// "the boards are in slots 5 to 31 and in slots 0 to 4 of bus 1 (01:00 to 01:04)".
+std::string made_places_text(unsigned boards) {
+    const PciLocation first = made_board_location(0);
+    const PciLocation last = made_board_location(boards - 1);
+    if (boards == 1) return "the board is in " + place_words(first);
+    const PciLocation bus_0_end = made_board_location(std::min(boards, boards_on_bus_0) - 1);
+    std::string text =
+        "the boards are in slots " + std::to_string(first.slot) + " to " + std::to_string(bus_0_end.slot);
+    if (last.bus == first.bus) return text;
+    const PciLocation bus_1_start = made_board_location(boards_on_bus_0);
+    if (same_place(bus_1_start, last)) return text + " and in " + place_words(last);
+    const std::string bus = posix::hex_text(last.bus, 2);
+    return text + " and in slots " + std::to_string(bus_1_start.slot) + " to " + std::to_string(last.slot) +
+           " of bus " + std::to_string(last.bus) + " (" + bus + ":" + posix::hex_text(bus_1_start.slot, 2) + " to " +
+           bus + ":" + posix::hex_text(last.slot, 2) + ")";
 }
 
 // The default machine with `options.boards` boards: the default board and
-// copies of it in the slots after it, each with its own nvRAM file; only
-// the first maps the add-on side, which has one place in I/O space. Then
+// copies of it in the places after it (made_board_location), each with its
+// own nvRAM file; only the first maps the add-on side, which has one place
+// in I/O space. A board on bus 1 needs the BIOS to report that bus. Then
 // every board gets the options meant for it.
 posix::Result<> make_boards(MachineDescription& d, const MakeOptions& options) {
     if (options.boards < 1 || options.boards > max_boards) {
-        return posix::failure("--boards takes 1 to " + std::to_string(max_boards));
+        return posix::failure("--boards takes 1 to " + std::to_string(max_boards) + ", not " +
+                              std::to_string(options.boards));
     }
     const BoardDescription first = d.boards.front();
     for (unsigned k = 1; k < options.boards; ++k) {
         BoardDescription board = first;
-        board.location.slot = static_cast<std::uint8_t>(first.location.slot + k);
+        board.location = made_board_location(k);
         board.nvram_file = default_nvram_file_name(board.location);
         board.addon_ports = false;
         d.boards.push_back(board);
+        if (board.location.bus > d.bios.last_bus) d.bios.last_bus = board.location.bus;
     }
-    auto slot_of = [&](const std::optional<unsigned>& slot) -> posix::Result<> {
-        if (!slot) return posix::success();
-        for (const BoardDescription& b : d.boards) {
-            if (b.location.slot == *slot) return posix::success();
+    // A value for one board names a place the machine has, else nothing
+    // is made: a board left without the part or fault asked for would pass
+    // for one that has it.
+    auto placed = [&](const std::string& text) -> posix::Result<PlacedValue> {
+        PlacedValue v = split_place(text);
+        if (v.bad_place) {
+            return posix::failure("bad board place \"" + v.place_text + "\" in \"" + text + "\" (" + place_forms +
+                                  ")");
         }
-        return posix::failure("no board in slot " + std::to_string(*slot) + " (the boards are in slots " +
-                              std::to_string(first.location.slot) + " to " +
-                              std::to_string(first.location.slot + options.boards - 1) + ")");
+        if (!v.place) return v;
+        for (const BoardDescription& b : d.boards) {
+            if (same_place(b.location, *v.place)) return v;
+        }
+        return posix::failure("no board in " + place_words(*v.place) + " (" + made_places_text(options.boards) +
+                              ")");
     };
     for (BoardDescription& board : d.boards) {
         MakeOptions own = options;
         own.board_faults.clear();
         if (&board != &d.boards.front()) own.addon_ports.reset();
         for (const std::string& text : options.board_parts) {
-            const auto [slot, part] = for_board(text);
-            if (!slot) return posix::failure("bad SLOT:PART \"" + text + "\"");
-            if (auto known = slot_of(slot); !known) return known;
-            if (*slot == board.location.slot) own.part = part;
+            const auto part = placed(text);
+            if (!part) return posix::failure(part.error());
+            if (!part->place) return posix::failure("bad PLACE:PART \"" + text + "\" (" + place_forms + ")");
+            if (same_place(*part->place, board.location)) own.part = part->value;
         }
-        for (const std::string& fault : options.board_faults) {
-            const auto [slot, name] = for_board(fault);
-            if (auto known = slot_of(slot); !known) return known;
-            if (!slot || *slot == board.location.slot) own.board_faults.push_back(name);
+        for (const std::string& text : options.board_faults) {
+            const auto fault = placed(text);
+            if (!fault) return posix::failure(fault.error());
+            if (!fault->place || same_place(*fault->place, board.location)) own.board_faults.push_back(fault->value);
         }
         if (auto applied = apply_make_options(d, board, own); !applied) return applied;
     }
@@ -192,7 +211,7 @@ int make_machine(const std::filesystem::path& folder, const MakeOptions& options
     return 0;
 }
 
-int edit_machine(const std::filesystem::path& description, std::optional<unsigned> slot, const MakeOptions& options,
+int edit_machine(const std::filesystem::path& description, std::optional<PciLocation> slot, const MakeOptions& options,
                  std::ostream& out, std::ostream& err) {
     const auto lock = MachineLock::take(description);
     if (!lock) {

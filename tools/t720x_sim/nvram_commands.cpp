@@ -26,7 +26,7 @@ struct OpenNvram {
 };
 
 // The nvRAM of the board at `slot`, or of the only board.
-std::optional<OpenNvram> open_nvram(const std::filesystem::path& description, std::optional<unsigned> slot,
+std::optional<OpenNvram> open_nvram(const std::filesystem::path& description, std::optional<PciLocation> slot,
                                     std::ostream& err) {
     auto d = read_description(description);
     if (!d) {
@@ -37,8 +37,7 @@ std::optional<OpenNvram> open_nvram(const std::filesystem::path& description, st
     if (board == nullptr) return std::nullopt;
     const std::uint32_t size = nvram_part_size(board->part);
     if (size == 0) {
-        report(err, description.string() + ": the board in slot " + std::to_string(board->location.slot) +
-                       " has no nvRAM");
+        report(err, description.string() + ": the board in " + place_words(board->location) + " has no nvRAM");
         return std::nullopt;
     }
     auto lock = MachineLock::take(description);
@@ -74,10 +73,10 @@ bool is_intel_hex(std::string_view content) {
 }  // namespace
 
 BoardDescription* choose_board(MachineDescription& d, const std::filesystem::path& description,
-                               std::optional<unsigned> slot, std::ostream& err) {
+                               std::optional<PciLocation> slot, std::ostream& err) {
     BoardDescription* board = nullptr;
     for (BoardDescription& b : d.boards) {
-        if (!slot || b.location.slot == *slot) {
+        if (!slot || same_place(b.location, *slot)) {
             if (board != nullptr) {
                 report(err, description.string() + ": more than one board; choose one with --slot");
                 return nullptr;
@@ -87,7 +86,7 @@ BoardDescription* choose_board(MachineDescription& d, const std::filesystem::pat
     }
     if (board == nullptr) {
         report(err, description.string() + ": no T720x board" +
-                       (slot ? " in slot " + std::to_string(*slot) : std::string()));
+                       (slot ? " in " + place_words(*slot) : std::string()));
     }
     return board;
 }
@@ -105,7 +104,7 @@ void hex_dump(const std::vector<std::uint8_t>& bytes, std::ostream& out) {
     }
 }
 
-int dump_nvram(const std::filesystem::path& description, std::optional<unsigned> slot, std::ostream& out,
+int dump_nvram(const std::filesystem::path& description, std::optional<PciLocation> slot, std::ostream& out,
                std::ostream& err) {
     const auto nv = open_nvram(description, slot, err);
     if (!nv) return 1;
@@ -114,7 +113,7 @@ int dump_nvram(const std::filesystem::path& description, std::optional<unsigned>
     return 0;
 }
 
-int load_nvram(const std::filesystem::path& description, std::optional<unsigned> slot,
+int load_nvram(const std::filesystem::path& description, std::optional<PciLocation> slot,
                const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
     // Only a regular file: a directory, a FIFO or a device is named for
     // what it is, and nothing larger than an image of the largest part is read.
@@ -159,7 +158,7 @@ int load_nvram(const std::filesystem::path& description, std::optional<unsigned>
     return 0;
 }
 
-int erase_nvram(const std::filesystem::path& description, std::optional<unsigned> slot, std::ostream& out,
+int erase_nvram(const std::filesystem::path& description, std::optional<PciLocation> slot, std::ostream& out,
                 std::ostream& err) {
     const auto nv = open_nvram(description, slot, err);
     if (!nv) return 1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "build_settings.h"
@@ -74,18 +75,21 @@ std::string faults_usage() {
 // value for another machine than they do.
 const std::string& usage() {
     static const std::string text =
-        "usage: t720x-sim make FOLDER [--boards N] [--part [SLOT:]PART]... [--no-addon]\n"
-        "                             [--badr0 " + badr0_kinds_text(false) + "] [--fault [SLOT:]NAME[=LIST]]...\n"
+        "usage: t720x-sim make FOLDER [--boards N] [--part [PLACE:]PART]... [--no-addon]\n"
+        "                             [--badr0 " + badr0_kinds_text(false) + "] [--fault [PLACE:]NAME[=LIST]]...\n"
         "                             [--bios-fault NAME]... [--dma-buffer ADDRESS]\n"
-        "       (N boards in slots 5 up, the first mapping the add-on side; SLOT: for one board alone)\n"
-        "       t720x-sim edit  [-m DESCRIPTION] [--slot N] [--clear-faults] [--part PART] [--addon|--no-addon]\n"
+        "       (N boards, 1 to " + std::to_string(max_boards) + ", in slots 5 to 31 of bus 0, then 0 to 31 of bus 1;\n"
+        "       the first maps the add-on side; PLACE: for one board alone)\n"
+        "       t720x-sim edit  [-m DESCRIPTION] [--slot PLACE] [--clear-faults] [--part PART] [--addon|--no-addon]\n"
         "                             [--badr0 " + badr0_kinds_text(true) + "] [--fault NAME[=LIST]]...\n"
         "                             [--bios-fault NAME]... [--dma-buffer ADDRESS]\n"
         "       t720x-sim show  [-m DESCRIPTION]\n"
-        "       t720x-sim dump  [-m DESCRIPTION] [--slot N]\n"
-        "       t720x-sim load  FILE [-m DESCRIPTION] [--slot N]\n"
-        "       t720x-sim erase [-m DESCRIPTION] [--slot N]\n"
+        "       t720x-sim dump  [-m DESCRIPTION] [--slot PLACE]\n"
+        "       t720x-sim load  FILE [-m DESCRIPTION] [--slot PLACE]\n"
+        "       t720x-sim erase [-m DESCRIPTION] [--slot PLACE]\n"
         "       t720x-sim --help | --version\n"
+        "A PLACE is a slot on bus 0 in decimal (7), or BUS:DEV in hexadecimal as t720x device list\n"
+        "shows it (01:03).\n"
         "The machine is what -m gives, else T720X_MACHINE, as the programs read it; a simulated one:\n" +
         machine::machine_kinds_usage(true) +
         "load takes a binary file (from address 0) or a sound Intel Hex file (the bytes its records hold).\n"
@@ -149,7 +153,7 @@ struct Command {
     std::string name;
     std::vector<std::string> operands;
     std::optional<std::string> description;
-    std::optional<unsigned> slot;
+    std::optional<machine::sim::PciLocation> slot;
     MakeOptions make;
     bool boards_given = false;
 };
@@ -165,13 +169,18 @@ Command parse(const std::vector<std::string>& args) {
             return args[++i];
         };
         if (a == "-m" || a == "--machine") c.description = value();
-        else if (a == "--slot") c.slot = parse_number(value(), 31, "slot");
+        else if (a == "--slot") {
+            const std::string& place = value();
+            c.slot = parse_board_place(place);
+            if (!c.slot) throw BadUsage{"bad slot \"" + place + "\" (" + place_forms + ")"};
+        }
         else if (a == "--part") {
             const std::string& part = value();
             if (part.find(':') != std::string::npos) c.make.board_parts.push_back(part);
             else c.make.part = part;
         } else if (a == "--boards") {
-            c.make.boards = parse_number(value(), max_boards, "number of boards");
+            // Any number here; make says the range it takes.
+            c.make.boards = parse_number(value(), std::numeric_limits<unsigned>::max(), "number of boards");
             c.boards_given = true;
         }
         else if (a == "--no-addon") c.make.addon_ports = false;
@@ -235,9 +244,9 @@ int run_t720x_sim(const std::vector<std::string>& args, std::ostream& raw_out, s
         }
         if (make && c.make.clear_faults) throw BadUsage{"--clear-faults belongs to edit"};
         const bool one_board = std::any_of(c.make.board_faults.begin(), c.make.board_faults.end(),
-                                           [](const std::string& f) { return f.find(':') != std::string::npos; });
+                                           [](const std::string& f) { return split_place(f).place_text != ""; });
         if (!make && (c.boards_given || !c.make.board_parts.empty() || one_board)) {
-            throw BadUsage{"--boards and SLOT: settings belong to make; edit takes --slot"};
+            throw BadUsage{"--boards and PLACE: settings belong to make; edit takes --slot"};
         }
         if (make && (c.description || c.slot)) throw BadUsage{"make takes a folder, not -m or --slot"};
         if (make) return make_machine(c.operands[0], c.make, out, err);
