@@ -299,8 +299,10 @@ TEST_F(T720xSimTool, MakesSeveralBoardsWithPartsAndFaultsOfTheirOwn) {
         int status;
         const char* problem;
     } bad[] = {
-        {{"make", folder() + "2", "--boards", "0"}, 1, "--boards takes 1 to 27"},
-        {{"make", folder() + "2", "--boards", "28"}, 2, "bad number of boards"},
+        {{"make", folder() + "2", "--boards", "0"}, 1, "--boards takes 1 to 59, not 0"},
+        {{"make", folder() + "2", "--boards", "60"}, 1, "--boards takes 1 to 59, not 60"},
+        {{"make", folder() + "2", "--boards", "4294967296"}, 2, "bad number of boards"},
+        {{"make", folder() + "2", "--boards", "-1"}, 2, "bad number of boards"},
         {{"make", folder() + "2", "--boards", "2", "--part", "9:24C02"}, 1, "no board in slot 9 (the boards are in slots 5 to 6)"},
         {{"make", folder() + "2", "--fault", "4:nvram_stuck_busy"}, 1, "no board in slot 4"},
         {{"make", folder() + "2", "--boards", "2", "--part", "6:24C99"}, 1, "unknown nvRAM part"},
