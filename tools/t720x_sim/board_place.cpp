@@ -49,10 +49,9 @@ std::string place_words(const PciLocation& at) {
 
 PlacedValue split_place(const std::string& text) {
     const std::size_t colon = text.rfind(':', text.find('='));
-    if (colon == std::string::npos) return {std::nullopt, text, false, ""};
-    PlacedValue v{parse_board_place(text.substr(0, colon)), text.substr(colon + 1), false, text.substr(0, colon)};
-    v.bad_place = !v.place;
-    return v;
+    if (colon == std::string::npos) return {std::nullopt, text, std::nullopt};
+    const std::string prefix = text.substr(0, colon);
+    return {parse_board_place(prefix), text.substr(colon + 1), prefix};
 }
 
 bool same_place(const PciLocation& a, const PciLocation& b) { return a.bus == b.bus && a.slot == b.slot; }

@@ -36,13 +36,13 @@ inline constexpr const char* place_forms =
 // the value itself. The prefix ends at the last colon before any "=": no
 // part, fault name or fault value has a colon, and what follows "=" is the
 // fault's own, so a list there can never be taken as a place. No colon: no
-// place (the value is for every board). A place that parses to nothing
-// gives `bad_place` true.
+// place (the value is for every board). A prefix that is no place gives
+// `place_text` without `place`.
 struct PlacedValue {
     std::optional<machine::sim::PciLocation> place;
     std::string value;
-    bool bad_place = false;
-    std::string place_text;
+    std::optional<std::string> place_text;  // the prefix as given, without its colon
+    bool bad_place() const { return place_text && !place; }
 };
 PlacedValue split_place(const std::string& text);
 

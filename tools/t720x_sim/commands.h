@@ -34,17 +34,19 @@ struct MakeOptions {
 // taking a description take its real path (real_description_path).
 int make_machine(const std::filesystem::path& folder, const MakeOptions& options, std::ostream& out,
                  std::ostream& err);
-// Changes an existing description as the options say, on the board at `slot` (its bus and slot) or the only board; the board's nvRAM file is
-// kept, so a part of another size needs that file removed first.
-int edit_machine(const std::filesystem::path& description, std::optional<machine::sim::PciLocation> slot, const MakeOptions& options,
-                 std::ostream& out, std::ostream& err);
+// A board's place as --slot gives it: its bus and slot.
+using Place = std::optional<machine::sim::PciLocation>;
+
+// Changes an existing description as the options say, on the board at
+// `slot` or the only board; the board's nvRAM file is kept, so a part of
+// another size needs that file removed first.
+int edit_machine(const std::filesystem::path& description, Place slot, const MakeOptions& options, std::ostream& out,
+                 std::ostream& err);
 int show_machine(const std::filesystem::path& description, std::ostream& out, std::ostream& err);
-int dump_nvram(const std::filesystem::path& description, std::optional<machine::sim::PciLocation> slot, std::ostream& out,
-               std::ostream& err);
-int load_nvram(const std::filesystem::path& description, std::optional<machine::sim::PciLocation> slot,
-               const std::filesystem::path& file, std::ostream& out, std::ostream& err);
-int erase_nvram(const std::filesystem::path& description, std::optional<machine::sim::PciLocation> slot, std::ostream& out,
-                std::ostream& err);
+int dump_nvram(const std::filesystem::path& description, Place slot, std::ostream& out, std::ostream& err);
+int load_nvram(const std::filesystem::path& description, Place slot, const std::filesystem::path& file,
+               std::ostream& out, std::ostream& err);
+int erase_nvram(const std::filesystem::path& description, Place slot, std::ostream& out, std::ostream& err);
 
 // The options of make and edit applied to a description and one of its
 // boards; fails with a message for a part or fault it does not know.
@@ -53,8 +55,7 @@ posix::Result<> apply_make_options(machine::sim::MachineDescription& d, machine:
 
 // The board at `slot`, or the only board; nullptr after a message.
 machine::sim::BoardDescription* choose_board(machine::sim::MachineDescription& d,
-                                             const std::filesystem::path& description, std::optional<machine::sim::PciLocation> slot,
-                                             std::ostream& err);
+                                             const std::filesystem::path& description, Place slot, std::ostream& err);
 
 // Applies "NAME" or "NAME=1,2,3" to a board's faults; fails with a
 // message for a name or value it does not know.

@@ -13,6 +13,7 @@
 #include "machine/sim/machine_lock.h"
 #include "machine/sim/sim_machine.h"
 #include "posix/hex_text.h"
+#include "posix/shown_text.h"
 #include "tools/t720x_sim/commands.h"
 
 namespace t720x_sim {
@@ -144,9 +145,9 @@ posix::Result<> make_boards(MachineDescription& d, const MakeOptions& options) {
     // for one that has it.
     auto placed = [&](const std::string& text) -> posix::Result<PlacedValue> {
         PlacedValue v = split_place(text);
-        if (v.bad_place) {
-            return posix::failure("bad board place \"" + v.place_text + "\" in \"" + text + "\" (" + place_forms +
-                                  ")");
+        if (v.bad_place()) {
+            return posix::failure("bad board place \"" + posix::shown_text(*v.place_text, 20) + "\" in \"" +
+                                  posix::shown_text(text, 60) + "\" (" + place_forms + ")");
         }
         if (!v.place) return v;
         for (const BoardDescription& b : d.boards) {
@@ -211,7 +212,7 @@ int make_machine(const std::filesystem::path& folder, const MakeOptions& options
     return 0;
 }
 
-int edit_machine(const std::filesystem::path& description, std::optional<PciLocation> slot, const MakeOptions& options,
+int edit_machine(const std::filesystem::path& description, Place slot, const MakeOptions& options,
                  std::ostream& out, std::ostream& err) {
     const auto lock = MachineLock::take(description);
     if (!lock) {

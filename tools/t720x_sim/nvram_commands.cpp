@@ -26,7 +26,7 @@ struct OpenNvram {
 };
 
 // The nvRAM of the board at `slot`, or of the only board.
-std::optional<OpenNvram> open_nvram(const std::filesystem::path& description, std::optional<PciLocation> slot,
+std::optional<OpenNvram> open_nvram(const std::filesystem::path& description, Place slot,
                                     std::ostream& err) {
     auto d = read_description(description);
     if (!d) {
@@ -73,7 +73,7 @@ bool is_intel_hex(std::string_view content) {
 }  // namespace
 
 BoardDescription* choose_board(MachineDescription& d, const std::filesystem::path& description,
-                               std::optional<PciLocation> slot, std::ostream& err) {
+                               Place slot, std::ostream& err) {
     BoardDescription* board = nullptr;
     for (BoardDescription& b : d.boards) {
         if (!slot || same_place(b.location, *slot)) {
@@ -104,7 +104,7 @@ void hex_dump(const std::vector<std::uint8_t>& bytes, std::ostream& out) {
     }
 }
 
-int dump_nvram(const std::filesystem::path& description, std::optional<PciLocation> slot, std::ostream& out,
+int dump_nvram(const std::filesystem::path& description, Place slot, std::ostream& out,
                std::ostream& err) {
     const auto nv = open_nvram(description, slot, err);
     if (!nv) return 1;
@@ -113,7 +113,7 @@ int dump_nvram(const std::filesystem::path& description, std::optional<PciLocati
     return 0;
 }
 
-int load_nvram(const std::filesystem::path& description, std::optional<PciLocation> slot,
+int load_nvram(const std::filesystem::path& description, Place slot,
                const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
     // Only a regular file: a directory, a FIFO or a device is named for
     // what it is, and nothing larger than an image of the largest part is read.
@@ -158,7 +158,7 @@ int load_nvram(const std::filesystem::path& description, std::optional<PciLocati
     return 0;
 }
 
-int erase_nvram(const std::filesystem::path& description, std::optional<PciLocation> slot, std::ostream& out,
+int erase_nvram(const std::filesystem::path& description, Place slot, std::ostream& out,
                 std::ostream& err) {
     const auto nv = open_nvram(description, slot, err);
     if (!nv) return 1;

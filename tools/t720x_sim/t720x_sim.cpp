@@ -153,7 +153,7 @@ struct Command {
     std::string name;
     std::vector<std::string> operands;
     std::optional<std::string> description;
-    std::optional<machine::sim::PciLocation> slot;
+    Place slot;
     MakeOptions make;
     bool boards_given = false;
 };
@@ -172,7 +172,9 @@ Command parse(const std::vector<std::string>& args) {
         else if (a == "--slot") {
             const std::string& place = value();
             c.slot = parse_board_place(place);
-            if (!c.slot) throw BadUsage{"bad slot \"" + place + "\" (" + place_forms + ")"};
+            // A place is a few characters: a long paste is cut so that the
+            // forms it should have had still fit the message's line.
+            if (!c.slot) throw BadUsage{"bad slot \"" + posix::shown_text(place, 20) + "\" (" + place_forms + ")"};
         }
         else if (a == "--part") {
             const std::string& part = value();
@@ -244,7 +246,7 @@ int run_t720x_sim(const std::vector<std::string>& args, std::ostream& raw_out, s
         }
         if (make && c.make.clear_faults) throw BadUsage{"--clear-faults belongs to edit"};
         const bool one_board = std::any_of(c.make.board_faults.begin(), c.make.board_faults.end(),
-                                           [](const std::string& f) { return split_place(f).place_text != ""; });
+                                           [](const std::string& f) { return split_place(f).place_text.has_value(); });
         if (!make && (c.boards_given || !c.make.board_parts.empty() || one_board)) {
             throw BadUsage{"--boards and PLACE: settings belong to make; edit takes --slot"};
         }

@@ -107,7 +107,8 @@ TEST_F(TwoBusMachine, NvramCommandsAndEditReachABoardOnBus1) {
 
     ASSERT_EQ(run({"edit", "-m", description(), "--slot", "01:03", "--fault", "nvram_stuck_busy"}).status, 0);
     for (const BoardDescription& b : read().boards) {
-        EXPECT_EQ(b.faults.nvram_stuck_busy, b.location.bus == 1 && b.location.slot == 3) << place(b.location.bus, b.location.slot);
+        EXPECT_EQ(b.faults.nvram_stuck_busy, b.location.bus == 1 && b.location.slot == 3)
+            << place(b.location.bus, b.location.slot);
     }
 
     // A place with no board is named as the user gave it; a slot stays
@@ -126,6 +127,7 @@ TEST_F(TwoBusMachine, NvramCommandsAndEditReachABoardOnBus1) {
         {{"erase", "--slot", "x1:03"}, 2, "bad slot \"x1:03\""},
         {{"dump", "--slot", "001:03"}, 2, "bad slot \"001:03\""},
         {{"dump", "--slot", "32"}, 2, "bad slot \"32\""},
+        {{"edit", "--fault", "01:03:nvram_stuck_busy"}, 2, "PLACE: settings belong to make; edit takes --slot"},
     };
     const std::string before = file_contents(description());
     for (const auto& b : bad) {
@@ -161,10 +163,12 @@ TEST_F(TwoBusMachine, MakesPlacePrefixesApplyToTheirBoardAlone) {
         std::vector<std::string> args;
         const char* problem;
     } bad[] = {
-        {{"--part", "01:20:24C02"}, "bad board place \"01:20\" in \"01:20:24C02\" (a slot on bus 0 in decimal, or BUS:DEV"},
+        {{"--part", "01:20:24C02"},
+         "bad board place \"01:20\" in \"01:20:24C02\" (a slot on bus 0 in decimal, or BUS:DEV"},
         {{"--part", "1:2:3:24C02"}, "bad board place \"1:2:3\""},
         {{"--part", ":24C02"}, "bad board place \"\""},
         {{"--fault", "0x5:nvram_stuck_busy"}, "bad board place \"0x5\""},
+        {{"--fault", std::string(1000, '7') + ":nvram_stuck_busy"}, "bad board place \"77777777777777777777...\""},
         {{"--fault", "01:05:nvram_stuck_busy"},
          "no board in slot 5 of bus 1 (01:05) (the boards are in slots 5 to 31 and in slots 0 to 4 of bus 1 (01:00 to "
          "01:04))"},
