@@ -196,13 +196,22 @@ void expect_same(const ReadOutcome& a, const ReadOutcome& b) {
 // record whole (always the careful way); one piece holds all that can be
 // taken at once, and a cut anywhere leaves a record to each side.
 TEST(ImageFileReader, QuickAndCarefulReadingFindTheSame) {
+    // Data of 32 bytes, of 2 and of none; the last, after the segment
+    // record, starts at the end of a block of 0x10050 bytes and leaves
+    // the length as it was in one of 0x10060.
     const std::string file =
         with_checksum(":20004000" + std::string("0123456789abcdefABCDEF0f1e2d3c4b5a69788796a5b4c3d2e1f0ff00") +
-                      "1234567890") +
-        "\r\n" + with_checksum(":0200100077AA") + "\n" + with_checksum(":00003000") + " \t" +
-        with_checksum(":020000021000") + "\r\n\r\n" + with_checksum(":0100000042") + "\v\f\r" + ":00000001FF\r\n";
-    ASSERT_TRUE(read_in_pieces(file, 0x10050, {}).faults.sound());
-    std::vector<std::string> files = {file, file.substr(0, file.size() - 2), file.substr(0, 80)};
+                      "123456") +
+        "\r\n" + with_checksum(":0200100077AA") + "\n" + with_checksum(":020000021000") + "\r\n\r\n" +
+        with_checksum(":0100000042") + "\v\f\r" + with_checksum(":00005000") + " \t" + ":00000001FF\r\n";
+    const std::size_t sizes[] = {0x10060, 0x10050, 0x50, 0x41};
+    const ReadOutcome sound = read_in_pieces(file, sizes[0], {});
+    ASSERT_TRUE(sound.faults.sound());
+    ASSERT_EQ(sound.length, 0x10001u);
+    std::vector<std::string> files = {file, file.substr(0, file.size() - 2), file.substr(0, 80),
+                                      // A checksum that leaves the data out, and
+                                      // one no digits where 00 belongs.
+                                      ":0100000042ff\r\n" + file, ":01000000ff0g\r\n" + file};
     // Each character in turn something else (no digit, white space that
     // ends the word early or joins two, a digit that changes a field or
     // the sum), left out, or doubled.
@@ -214,11 +223,11 @@ TEST(ImageFileReader, QuickAndCarefulReadingFindTheSame) {
             files.push_back(changed);
         }
         files.push_back(file.substr(0, at) + file.substr(at + 1));
-        files.push_back(file.substr(0, at) + file.substr(at));
+        files.push_back(file.substr(0, at + 1) + file.substr(at));
     }
     for (const std::string& text : files) {
         SCOPED_TRACE(text);
-        for (const std::size_t size : {std::size_t{0x10050}, std::size_t{0x50}, std::size_t{0x41}}) {
+        for (const std::size_t size : sizes) {
             std::vector<std::size_t> every_character;
             for (std::size_t i = 1; i < text.size(); ++i) every_character.push_back(i);
             const ReadOutcome careful = read_in_pieces(text, size, every_character);
@@ -236,10 +245,10 @@ TEST(ImageFileReader, QuickAndCarefulReadingFindTheSame) {
     // Cut in two at every place, the sound file and some changed ones.
     for (std::size_t k = 0; k < files.size(); k += 37) {
         SCOPED_TRACE(files[k]);
-        const ReadOutcome whole = read_in_pieces(files[k], 0x10050, {});
+        const ReadOutcome whole = read_in_pieces(files[k], sizes[0], {});
         for (std::size_t cut = 1; cut < files[k].size(); ++cut) {
             SCOPED_TRACE(cut);
-            expect_same(read_in_pieces(files[k], 0x10050, {cut}), whole);
+            expect_same(read_in_pieces(files[k], sizes[0], {cut}), whole);
         }
     }
 }
