@@ -62,6 +62,9 @@ inline std::uint16_t hex_pair_value(const char* text) {
 // When any of the 2 * pairs characters is no hexadecimal digit, `digits`
 // is false and what was stored and summed is of no use.
 inline DecodedPairs decode_hex_pairs_portable(const char* text, std::size_t pairs, std::uint8_t* out) {
+    // A plain loop of one load, one store, one or and one add a pair: an
+    // optimising compiler runs it in vector registers of its own where the
+    // machine has them, which beat bytes packed into words by hand.
     std::uint32_t seen = 0;
     std::uint32_t sum = 0;
     for (std::size_t k = 0; k < pairs; ++k) {
