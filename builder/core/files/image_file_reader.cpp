@@ -139,8 +139,13 @@ std::size_t IntelHexReader::take_sound_data_record(const char* word, std::size_t
     // (a record of no data too fails when it starts there).
     if (end > block_.size() || start >= block_.size() || (checksum & hex_tables::bad_pair) != 0) return 0;
     // A record that fails now has stored its bytes in place; the careful
-    // way stores the same offsets again, each as its rule reads it.
-    const DecodedPairs data = decode_hex_pairs(word + 9, count, block_.data() + start);
+    // way stores the same offsets again, each as its rule reads it. The
+    // sizes nearly every file holds (ours are of 32 bytes, most other
+    // tools' of 16) go with the count known, so the decoding unrolls.
+    std::uint8_t* const to = block_.data() + start;
+    const DecodedPairs data = count == 32   ? decode_hex_pairs(word + 9, 32, to)
+                              : count == 16 ? decode_hex_pairs(word + 9, 16, to)
+                                            : decode_hex_pairs(word + 9, count, to);
     if (!data.digits || ((count + high + low + data.sum + checksum) & 0xFF) != 0) return 0;
     if (count != 0 && end > length_) length_ = static_cast<std::uint32_t>(end);
     return used;

@@ -196,15 +196,19 @@ void expect_same(const ReadOutcome& a, const ReadOutcome& b) {
 // record whole (always the careful way); one piece holds all that can be
 // taken at once, and a cut anywhere leaves a record to each side.
 TEST(ImageFileReader, QuickAndCarefulReadingFindTheSame) {
-    // Data of 32 bytes, of 2 and of none; the last, after the segment
-    // record, starts at the end of a block of 0x10050 bytes and leaves
-    // the length as it was in one of 0x10060.
+    // Data records of 2, 32, 16, 1 and no bytes. Each of the first three
+    // ends where the one before wrote, the longer two with a byte 00. The
+    // last, after the segment record, starts at the end of a block of
+    // 0x10050 bytes and leaves the length as it was in one of 0x10060.
     const std::string file =
+        with_checksum(":02005E0077AA") + "\r\n" +
         with_checksum(":20004000" + std::string("0123456789abcdefABCDEF0f1e2d3c4b5a69788796a5b4c3d2e1f0ff00") +
-                      "123456") +
-        "\r\n" + with_checksum(":0200100077AA") + "\n" + with_checksum(":020000021000") + "\r\n\r\n" +
-        with_checksum(":0100000042") + "\v\f\r" + with_checksum(":00005000") + " \t" + ":00000001FF\r\n";
-    const std::size_t sizes[] = {0x10060, 0x10050, 0x50, 0x41};
+                      "123400") +
+        "\n" + with_checksum(":10004000" + std::string(30, 'b') + "00") + "\r\n" + with_checksum(":020000021000") +
+        "\r\n\r\n" + with_checksum(":0100000042") + "\v\f\r" + with_checksum(":00005000") + " \t" + ":00000001FF\r\n";
+    // The block's end: beyond all, at the segment's empty record, just
+    // after the 32 bytes and one short of them.
+    const std::size_t sizes[] = {0x10060, 0x10050, 0x60, 0x5F};
     const ReadOutcome sound = read_in_pieces(file, sizes[0], {});
     ASSERT_TRUE(sound.faults.sound());
     ASSERT_EQ(sound.length, 0x10001u);
