@@ -38,12 +38,12 @@ extern const std::array<char, 512> byte_digits;
 }  // namespace hex_tables
 
 // What decoding a run of digit pairs found: whether every character was a
-// hexadecimal digit, and the sum of the bytes they spell, which a record's
-// checksum needs and which costs next to nothing while the bytes are in
-// registers.
+// hexadecimal digit, and the sum of the bytes they spell modulo 256, all a
+// record's checksum needs, which costs next to nothing while the bytes are
+// in registers.
 struct DecodedPairs {
     bool digits;
-    std::uint32_t sum;
+    std::uint8_t sum;
 };
 
 // The table's entry for the two characters at `text`: the byte they spell,
@@ -64,14 +64,16 @@ inline std::uint16_t hex_pair_value(const char* text) {
 inline DecodedPairs decode_hex_pairs_portable(const char* text, std::size_t pairs, std::uint8_t* out) {
     // A plain loop of one load, one store, one or and one add a pair: an
     // optimising compiler runs it in vector registers of its own where the
-    // machine has them, which beat bytes packed into words by hand.
-    std::uint32_t seen = 0;
-    std::uint32_t sum = 0;
+    // machine has them, which beat bytes packed into words by hand. The
+    // sum kept in a byte lets it add the bytes as they are stored.
+    std::uint16_t seen = 0;
+    std::uint8_t sum = 0;
     for (std::size_t k = 0; k < pairs; ++k) {
         const std::uint16_t value = hex_pair_value(text + 2 * k);
-        out[k] = static_cast<std::uint8_t>(value);
+        const auto byte = static_cast<std::uint8_t>(value);
+        out[k] = byte;
         seen |= value;
-        sum += value;
+        sum = static_cast<std::uint8_t>(sum + byte);
     }
     return {(seen & hex_tables::bad_pair) == 0, sum};
 }
@@ -106,8 +108,9 @@ inline DecodedPairs decode_hex_pairs_vector(const char* text, std::size_t pairs,
         sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, _mm_setzero_si128()));
     }
     const DecodedPairs rest = decode_hex_pairs_portable(text + 2 * k, pairs - k, out + k);
-    const auto sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    return {rest.digits && _mm_movemask_epi8(good) == 0xFFFF, sum + rest.sum};
+    const auto sum = static_cast<std::uint8_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)) +
+                                               rest.sum);
+    return {rest.digits && _mm_movemask_epi8(good) == 0xFFFF, sum};
 }
 
 inline constexpr bool hex_pairs_in_vectors = true;

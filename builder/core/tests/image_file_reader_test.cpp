@@ -284,7 +284,7 @@ TEST(ImageFileReader, HexPairsDecodeAlikeEveryWay) {
             if (!good) continue;
             ASSERT_EQ(portable[lane], digit(first) * 16 + digit(second));
             ASSERT_TRUE(std::equal(portable, portable + pairs, best)) << first << " " << second;
-            const std::uint32_t sum = std::accumulate(portable, portable + pairs, std::uint32_t{0});
+            const auto sum = static_cast<std::uint8_t>(std::accumulate(portable, portable + pairs, 0u));
             ASSERT_EQ(by_table.sum, sum) << first << " " << second;
             ASSERT_EQ(by_best.sum, sum) << first << " " << second;
         }
@@ -293,8 +293,9 @@ TEST(ImageFileReader, HexPairsDecodeAlikeEveryWay) {
     const std::string highest(2 * 255, 'f');
     for (std::size_t pairs = 0; pairs <= 255; ++pairs) {
         std::uint8_t out[255];
-        EXPECT_EQ(decode_hex_pairs_portable(highest.data(), pairs, out).sum, 255 * pairs) << pairs;
-        EXPECT_EQ(decode_hex_pairs(highest.data(), pairs, out).sum, 255 * pairs) << pairs;
+        const auto sum = static_cast<std::uint8_t>(255 * pairs);
+        EXPECT_EQ(decode_hex_pairs_portable(highest.data(), pairs, out).sum, sum) << pairs;
+        EXPECT_EQ(decode_hex_pairs(highest.data(), pairs, out).sum, sum) << pairs;
     }
 }
 
