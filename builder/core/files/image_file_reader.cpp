@@ -117,38 +117,65 @@ bool IntelHexReader::take_record(std::string_view record) {
     return true;
 }
 
-std::size_t IntelHexReader::take_sound_data_record(const char* word, std::size_t room) {
+std::size_t IntelHexReader::take_sound_data_records(const char* text, std::size_t at, std::size_t end_of_text) {
+    // What every record changes, in registers while the run lasts.
+    std::uint64_t line = line_;
+    std::uint64_t last_line = faults_.last_line;
+    std::uint32_t length = length_;
+    std::uint8_t* const bytes = block_.data();
+    const std::uint64_t size = block_.size();
     // ":", count, address, type and checksum, then the white space after.
     constexpr std::size_t shortest = 12;
-    if (room < shortest || word[0] != ':') return 0;
-    const std::uint32_t count = hex_pair_value(word + 1);
-    const std::uint32_t high = hex_pair_value(word + 3);
-    const std::uint32_t low = hex_pair_value(word + 5);
-    const std::uint32_t type = hex_pair_value(word + 7);
-    // bad_pair lies above every byte, so a bad type pair is no data type.
-    if (((count | high | low) & hex_tables::bad_pair) != 0 || type != record_data) return 0;
-    // The record's characters, checksum included; the word must end just
-    // after them, inside this text, or its length and its checksum are
-    // for the careful way to judge.
-    const std::size_t used = shortest - 1 + 2 * std::size_t{count};
-    if (room <= used || !is_white(word[used])) return 0;
-    const std::uint32_t checksum = hex_pair_value(word + used - 2);
-    const std::uint64_t start = std::uint64_t{base_} + (high << 8 | low);
-    const std::uint64_t end = start + count;
-    // At or past the end of the block the careful way says how far it got
-    // (a record of no data too fails when it starts there).
-    if (end > block_.size() || start >= block_.size() || (checksum & hex_tables::bad_pair) != 0) return 0;
-    // A record that fails now has stored its bytes in place; the careful
-    // way stores the same offsets again, each as its rule reads it. The
-    // sizes nearly every file holds (ours are of 32 bytes, most other
-    // tools' of 16) go with the count known, so the decoding unrolls.
-    std::uint8_t* const to = block_.data() + start;
-    const DecodedPairs data = count == 32   ? decode_hex_pairs(word + 9, 32, to)
-                              : count == 16 ? decode_hex_pairs(word + 9, 16, to)
-                                            : decode_hex_pairs(word + 9, count, to);
-    if (!data.digits || ((count + high + low + data.sum + checksum) & 0xFF) != 0) return 0;
-    if (count != 0 && end > length_) length_ = static_cast<std::uint32_t>(end);
-    return used;
+    for (;;) {
+        const char* const word = text + at;
+        const std::size_t room = end_of_text - at;
+        if (room < shortest || word[0] != ':') break;
+        const std::uint32_t count = hex_pair_value(word + 1);
+        const std::uint32_t high = hex_pair_value(word + 3);
+        const std::uint32_t low = hex_pair_value(word + 5);
+        const std::uint32_t type = hex_pair_value(word + 7);
+        // bad_pair lies above every byte, so a bad type pair is no data type.
+        if (((count | high | low) & hex_tables::bad_pair) != 0 || type != record_data) break;
+        // The record's characters, checksum included; the word must end
+        // just after them, inside this text, or its length and its checksum
+        // are for the careful way to judge.
+        const std::size_t used = shortest - 1 + 2 * std::size_t{count};
+        if (room <= used || !is_white(word[used])) break;
+        const std::uint32_t checksum = hex_pair_value(word + used - 2);
+        const std::uint64_t start = std::uint64_t{base_} + (high << 8 | low);
+        const std::uint64_t end = start + count;
+        // At or past the end of the block the careful way says how far it
+        // got (a record of no data too fails when it starts there).
+        if (end > size || start >= size || (checksum & hex_tables::bad_pair) != 0) break;
+        // A record that fails now has stored its bytes in place; the
+        // careful way stores the same offsets again, each as its rule reads
+        // it. The sizes nearly every file holds (ours are of 32 bytes, most
+        // other tools' of 16) go with the count known, so the decoding
+        // unrolls.
+        std::uint8_t* const to = bytes + start;
+        const DecodedPairs data = count == 32   ? decode_hex_pairs(word + 9, 32, to)
+                                  : count == 16 ? decode_hex_pairs(word + 9, 16, to)
+                                                : decode_hex_pairs(word + 9, count, to);
+        if (!data.digits || ((count + high + low + data.sum + checksum) & 0xFF) != 0) break;
+        if (count != 0 && end > length) length = static_cast<std::uint32_t>(end);
+        last_line = line;
+        at += used;
+        // The next record follows a line end; any other white space is
+        // for the careful loop to step over.
+        if (text[at] == '\n') {
+            ++line;
+            ++at;
+        } else if (text[at] == '\r' && at + 1 < end_of_text && text[at + 1] == '\n') {
+            ++line;
+            at += 2;
+        } else {
+            break;
+        }
+    }
+    line_ = line;
+    faults_.last_line = last_line;
+    length_ = length;
+    return at;
 }
 
 bool IntelHexReader::feed(std::string_view text) {
@@ -174,21 +201,9 @@ bool IntelHexReader::feed(std::string_view text) {
         if (i == n) break;
         const std::size_t start = i;
         // Nearly every record is a sound data record, ended by a line end
-        // and followed by the next record: stored at once, its line end
-        // stepped over without the loop above.
-        const std::size_t sound = take_sound_data_record(p + start, n - start);
-        if (sound != 0) {
-            faults_.last_line = line_;
-            i = start + sound;
-            if (p[i] == '\n') {
-                ++line_;
-                ++i;
-            } else if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') {
-                ++line_;
-                i += 2;
-            }
-            continue;
-        }
+        // and followed by the next: a run of them is stored at once.
+        i = take_sound_data_records(p, start, n);
+        if (i != start) continue;
         while (i < n && !is_white(p[i])) ++i;
         const std::size_t size = std::min(i - start, hex_record_limit);
         if (i == n) {

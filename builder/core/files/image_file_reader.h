@@ -76,11 +76,12 @@ private:
     void check_record(std::string_view record, bool cut, std::uint64_t line);
     // Checks and takes the record carried over from earlier pieces.
     bool take_carried();
-    // A sound data record wholly inside the `room` characters from `word`
-    // and ended there by white space, stored as take_record would store it
-    // and found sound as check_record would find it: the characters it
-    // takes, or 0 for anything else, which is then read the careful way.
-    std::size_t take_sound_data_record(const char* word, std::size_t room);
+    // The sound data records from `at` on, each wholly inside the text
+    // before `end_of_text` and ended there by white space, one after the
+    // other with a line end between: stored as take_record would store
+    // them and found sound as check_record would find them. Returns where
+    // the run stopped: at a word for the careful way, or at white space.
+    std::size_t take_sound_data_records(const char* text, std::size_t at, std::size_t end_of_text);
 
     std::span<std::uint8_t> block_;
     // Extended address base, from type 02 (segment) or 04 (linear) records.
