@@ -37,30 +37,52 @@ extern const std::array<char, 512> byte_digits;
 
 }  // namespace hex_tables
 
+// What decoding a run of digit pairs found: whether every character was a
+// hexadecimal digit, and the sum of the bytes they spell modulo 256, all a
+// record's checksum needs, which costs next to nothing while the bytes are
+// in registers.
+struct DecodedPairs {
+    bool digits;
+    std::uint8_t sum;
+};
+
+// The table's entry for the two characters at `text`: the byte they spell,
+// or bad_pair.
+inline std::uint16_t hex_pair_value(const char* text) {
+    // Both characters in one load: the table's index has the first in its
+    // low half, as a little-endian load gives it.
+    std::uint16_t two;
+    std::memcpy(&two, text, 2);
+    if constexpr (std::endian::native == std::endian::big) two = static_cast<std::uint16_t>(two >> 8 | two << 8);
+    return hex_tables::pair_values[two];
+}
+
 // Decodes `pairs` pairs of digits from `text` into `out`, the first digit
-// of a pair the high half of its byte, one pair at a time through a table,
-// on any machine. False when any of the 2 * pairs characters is no
-// hexadecimal digit; what was stored is then of no use.
-inline bool decode_hex_pairs_portable(const char* text, std::size_t pairs, std::uint8_t* out) {
+// of a pair the high half of its byte, through the table, on any machine.
+// When any of the 2 * pairs characters is no hexadecimal digit, `digits`
+// is false and what was stored and summed is of no use.
+inline DecodedPairs decode_hex_pairs_portable(const char* text, std::size_t pairs, std::uint8_t* out) {
+    // A plain loop of one load, one store, one or and one add a pair: an
+    // optimising compiler runs it in vector registers of its own where the
+    // machine has them, which beat bytes packed into words by hand. The
+    // sum kept in a byte lets it add the bytes as they are stored.
     std::uint16_t seen = 0;
+    std::uint8_t sum = 0;
     for (std::size_t k = 0; k < pairs; ++k) {
-        // Both characters in one load: the table's index has the first in
-        // its low half, as a little-endian load gives it.
-        std::uint16_t two;
-        std::memcpy(&two, text + 2 * k, 2);
-        if constexpr (std::endian::native == std::endian::big) two = static_cast<std::uint16_t>(two >> 8 | two << 8);
-        const std::uint16_t value = hex_tables::pair_values[two];
-        out[k] = static_cast<std::uint8_t>(value);
+        const std::uint16_t value = hex_pair_value(text + 2 * k);
+        const auto byte = static_cast<std::uint8_t>(value);
+        out[k] = byte;
         seen |= value;
+        sum = static_cast<std::uint8_t>(sum + byte);
     }
-    return (seen & hex_tables::bad_pair) == 0;
+    return {(seen & hex_tables::bad_pair) == 0, sum};
 }
 
 #if defined(T720X_HEX_VECTORS)
 
 // The same sixteen bytes at a time in vector registers (every x86-64 has
 // them), the rest through the table.
-inline bool decode_hex_pairs_vector(const char* text, std::size_t pairs, std::uint8_t* out) {
+inline DecodedPairs decode_hex_pairs_vector(const char* text, std::size_t pairs, std::uint8_t* out) {
     __m128i good = _mm_set1_epi8(-1);
     // Sixteen characters to the bytes their eight pairs spell, each in
     // the low half of a 16-bit lane; `good` keeps only the lanes that held
@@ -77,18 +99,23 @@ inline bool decode_hex_pairs_vector(const char* text, std::size_t pairs, std::ui
         const __m128i v = _mm_add_epi8(_mm_and_si128(c, _mm_set1_epi8(0x0F)), _mm_and_si128(is_letter, _mm_set1_epi8(9)));
         return _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 4), _mm_set1_epi16(0x00FF)), _mm_srli_epi16(v, 8));
     };
+    // The bytes' sum in two 64-bit halves, sixteen bytes a step.
+    __m128i sums = _mm_setzero_si128();
     std::size_t k = 0;
     for (; k + 16 <= pairs; k += 16) {
         const __m128i bytes = _mm_packus_epi16(pair_bytes(text + 2 * k), pair_bytes(text + 2 * k + 16));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), bytes);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, _mm_setzero_si128()));
     }
-    const bool rest = decode_hex_pairs_portable(text + 2 * k, pairs - k, out + k);
-    return rest && _mm_movemask_epi8(good) == 0xFFFF;
+    const DecodedPairs rest = decode_hex_pairs_portable(text + 2 * k, pairs - k, out + k);
+    const auto sum = static_cast<std::uint8_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)) +
+                                               rest.sum);
+    return {rest.digits && _mm_movemask_epi8(good) == 0xFFFF, sum};
 }
 
 inline constexpr bool hex_pairs_in_vectors = true;
 
-inline bool decode_hex_pairs(const char* text, std::size_t pairs, std::uint8_t* out) {
+inline DecodedPairs decode_hex_pairs(const char* text, std::size_t pairs, std::uint8_t* out) {
     return decode_hex_pairs_vector(text, pairs, out);
 }
 
@@ -96,7 +123,7 @@ inline bool decode_hex_pairs(const char* text, std::size_t pairs, std::uint8_t* 
 
 inline constexpr bool hex_pairs_in_vectors = false;
 
-inline bool decode_hex_pairs(const char* text, std::size_t pairs, std::uint8_t* out) {
+inline DecodedPairs decode_hex_pairs(const char* text, std::size_t pairs, std::uint8_t* out) {
     return decode_hex_pairs_portable(text, pairs, out);
 }
 

@@ -117,29 +117,65 @@ bool IntelHexReader::take_record(std::string_view record) {
     return true;
 }
 
-std::size_t IntelHexReader::take_data_record_at(const char* word, std::size_t room) {
-    // Header and data as pairs of real digits, all inside the text: then
-    // the bytes are those the digit rule gives, taken a pair at a time.
-    if (room < 9) return 0;
-    std::uint8_t header[4];
-    if (!decode_hex_pairs(word + 1, 4, header) || header[3] != record_data) return 0;
-    const std::uint32_t count = header[0];
-    const std::size_t used = 9 + 2 * std::size_t{count};
-    if (room < used) return 0;
-    const std::uint64_t start = std::uint64_t{base_} + (std::uint32_t{header[1]} << 8 | header[2]);
-    // At or past the end of the block the careful way says how far it got.
-    if (start >= block_.size() || start + count > block_.size()) return 0;
-    if (!decode_hex_pairs(word + 9, count, block_.data() + start)) return 0;
-    if (count > 0) length_ = std::max(length_, static_cast<std::uint32_t>(start + count));
-    std::uint32_t sum = std::uint32_t{header[0]} + header[1] + header[2] + header[3];
-    for (std::uint32_t k = 0; k < count; ++k) sum += block_[start + k];
-    taken_sum_ = sum;
-    return used;
-}
-
-bool IntelHexReader::checksum_completes(const char* pair) const {
-    std::uint8_t checksum = 0;
-    return decode_hex_pairs(pair, 1, &checksum) && ((taken_sum_ + checksum) & 0xFF) == 0;
+std::size_t IntelHexReader::take_sound_data_records(const char* text, std::size_t at, std::size_t end_of_text) {
+    // What every record changes, in registers while the run lasts.
+    std::uint64_t line = line_;
+    std::uint64_t last_line = faults_.last_line;
+    std::uint32_t length = length_;
+    std::uint8_t* const bytes = block_.data();
+    const std::uint64_t size = block_.size();
+    // ":", count, address, type and checksum, then the white space after.
+    constexpr std::size_t shortest = 12;
+    for (;;) {
+        const char* const word = text + at;
+        const std::size_t room = end_of_text - at;
+        if (room < shortest || word[0] != ':') break;
+        const std::uint32_t count = hex_pair_value(word + 1);
+        const std::uint32_t high = hex_pair_value(word + 3);
+        const std::uint32_t low = hex_pair_value(word + 5);
+        const std::uint32_t type = hex_pair_value(word + 7);
+        // bad_pair lies above every byte, so a bad type pair is no data type.
+        if (((count | high | low) & hex_tables::bad_pair) != 0 || type != record_data) break;
+        // The record's characters, checksum included; the word must end
+        // just after them, inside this text, or its length and its checksum
+        // are for the careful way to judge.
+        const std::size_t used = shortest - 1 + 2 * std::size_t{count};
+        if (room <= used || !is_white(word[used])) break;
+        const std::uint32_t checksum = hex_pair_value(word + used - 2);
+        const std::uint64_t start = std::uint64_t{base_} + (high << 8 | low);
+        const std::uint64_t end = start + count;
+        // At or past the end of the block the careful way says how far it
+        // got (a record of no data too fails when it starts there).
+        if (end > size || start >= size || (checksum & hex_tables::bad_pair) != 0) break;
+        // A record that fails now has stored its bytes in place; the
+        // careful way stores the same offsets again, each as its rule reads
+        // it. The sizes nearly every file holds (ours are of 32 bytes, most
+        // other tools' of 16) go with the count known, so the decoding
+        // unrolls.
+        std::uint8_t* const to = bytes + start;
+        const DecodedPairs data = count == 32   ? decode_hex_pairs(word + 9, 32, to)
+                                  : count == 16 ? decode_hex_pairs(word + 9, 16, to)
+                                                : decode_hex_pairs(word + 9, count, to);
+        if (!data.digits || ((count + high + low + data.sum + checksum) & 0xFF) != 0) break;
+        if (count != 0 && end > length) length = static_cast<std::uint32_t>(end);
+        last_line = line;
+        at += used;
+        // The next record follows a line end; any other white space is
+        // for the careful loop to step over.
+        if (text[at] == '\n') {
+            ++line;
+            ++at;
+        } else if (text[at] == '\r' && at + 1 < end_of_text && text[at + 1] == '\n') {
+            ++line;
+            at += 2;
+        } else {
+            break;
+        }
+    }
+    line_ = line;
+    faults_.last_line = last_line;
+    length_ = length;
+    return at;
 }
 
 bool IntelHexReader::feed(std::string_view text) {
@@ -164,17 +200,14 @@ bool IntelHexReader::feed(std::string_view text) {
         }
         if (i == n) break;
         const std::size_t start = i;
-        // Nearly every record is a data record of digits: stored at once,
-        // and only the checksum is left to step over. A data record that
-        // a wrongly read pair would change goes the careful way instead,
-        // which stores the very same bytes over whatever this one left.
-        const std::size_t taken = take_data_record_at(p + start, n - start);
-        i = start + taken;
+        // Nearly every record is a sound data record, ended by a line end
+        // and followed by the next: a run of them is stored at once.
+        i = take_sound_data_records(p, start, n);
+        if (i != start) continue;
         while (i < n && !is_white(p[i])) ++i;
         const std::size_t size = std::min(i - start, hex_record_limit);
         if (i == n) {
-            // The record may go on in the next piece; taking it again when
-            // it ends stores nothing new.
+            // The record may go on in the next piece.
             std::memcpy(carried_, p + start, size);
             carried_size_ = size;
             carried_cut_ = size < i - start;
@@ -183,12 +216,8 @@ bool IntelHexReader::feed(std::string_view text) {
             return true;
         }
         faults_.last_line = line_;
-        // A data record taken at once is sound when its checksum pair ends
-        // the word and makes its bytes add up to 0; anything else is looked
-        // at character by character, to say what is wrong with it.
-        const bool sound = taken > 0 && p[start] == ':' && i - start == taken + 2 && checksum_completes(p + i - 2);
-        if (!sound) check_record(text.substr(start, size), size < i - start, line_);
-        if (taken == 0 && !take_record(text.substr(start, size))) return false;
+        check_record(text.substr(start, size), size < i - start, line_);
+        if (!take_record(text.substr(start, size))) return false;
     }
     return true;
 }

@@ -76,13 +76,12 @@ private:
     void check_record(std::string_view record, bool cut, std::uint64_t line);
     // Checks and takes the record carried over from earlier pieces.
     bool take_carried();
-    // A data record of digits only, stored as take_record would store it:
-    // the characters its header and data take, or 0 when it is not such a
-    // record wholly inside the `room` characters from `word`.
-    std::size_t take_data_record_at(const char* word, std::size_t room);
-    // Whether the checksum pair at `pair` makes the bytes of the record
-    // take_data_record_at took last add up to 0.
-    bool checksum_completes(const char* pair) const;
+    // The sound data records from `at` on, each wholly inside the text
+    // before `end_of_text` and ended there by white space, one after the
+    // other with a line end between: stored as take_record would store
+    // them and found sound as check_record would find them. Returns where
+    // the run stopped: at a word for the careful way, or at white space.
+    std::size_t take_sound_data_records(const char* text, std::size_t at, std::size_t end_of_text);
 
     std::span<std::uint8_t> block_;
     // Extended address base, from type 02 (segment) or 04 (linear) records.
@@ -100,8 +99,6 @@ private:
     // The line the text read so far ends on.
     std::uint64_t line_ = 1;
     HexFileFaults faults_;
-    // The sum of the header and data bytes of the record taken last at once.
-    std::uint32_t taken_sum_ = 0;
 };
 
 // Loads a whole file image held in memory: the block is cleared, then

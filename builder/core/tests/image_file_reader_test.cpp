@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <string>
 
 #include "builder/core/files/content_block.h"
@@ -145,46 +146,120 @@ TEST(ImageFileReader, RecordsSplitBetweenPiecesReadAsInOnePiece) {
     }
 }
 
-// Data records of digits are stored a pair at a time; anything else in
-// them is left to the character rule. Both must store the same: one piece
-// holds each record whole (the quick way where it can be taken), pieces of
-// one character never do (always the careful way).
-TEST(ImageFileReader, QuickAndCarefulReadingStoreTheSame) {
-    const std::string record = ":20004000" + std::string("0123456789abcdefABCDEF0f1e2d3c4b5a69788796a5b4c3d2e1f0ff00") +
-                               "1234567890" + "5c";
-    const std::string tail = "\r\n:0200100077aa\r\n";
-    std::vector<std::string> files = {record + tail, record, record.substr(0, 40), ":" + record.substr(2) + tail,
-                                      record + "junk" + tail};
-    // Each character in turn something else: no digit, a blank that ends
-    // the word early, a digit that changes a field.
-    for (std::size_t at = 1; at < record.size(); ++at) {
-        for (const char other : {'G', ' ', '/', 'x', '9', '\xB0'}) {
-            std::string changed = record;
+// A record with the checksum its bytes need, in lower-case digits.
+std::string with_checksum(const std::string& record) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 1; i + 1 < record.size(); i += 2) sum += hex_field(record, i, 2);
+    char checksum[3];
+    std::snprintf(checksum, sizeof checksum, "%02x", (0x100 - (sum & 0xFF)) & 0xFF);
+    return record + checksum;
+}
+
+struct ReadOutcome {
+    bool read;
+    std::uint32_t length;
+    HexFileFaults faults;
+    Bytes block;
+};
+
+// The text fed in pieces that start at the given places.
+ReadOutcome read_in_pieces(std::string_view text, std::size_t size, const std::vector<std::size_t>& cuts) {
+    ReadOutcome outcome{true, 0, {}, Bytes(size)};
+    IntelHexReader reader(outcome.block);
+    std::size_t at = 0;
+    for (std::size_t k = 0; outcome.read && k <= cuts.size(); ++k) {
+        const std::size_t end = k < cuts.size() ? cuts[k] : text.size();
+        outcome.read = reader.feed(text.substr(at, end - at));
+        at = end;
+    }
+    outcome.read = outcome.read && reader.finish();
+    outcome.length = reader.length();
+    outcome.faults = reader.faults();
+    return outcome;
+}
+
+void expect_same(const ReadOutcome& a, const ReadOutcome& b) {
+    ASSERT_EQ(a.read, b.read);
+    EXPECT_EQ(a.block, b.block);
+    if (!a.read) return;
+    EXPECT_EQ(a.length, b.length);
+    EXPECT_EQ(a.faults.faulty_records, b.faults.faulty_records);
+    EXPECT_EQ(a.faults.first_line, b.faults.first_line);
+    EXPECT_EQ(a.faults.last_line, b.faults.last_line);
+    EXPECT_EQ(a.faults.end_record, b.faults.end_record);
+    EXPECT_EQ(hex_file_refusal(a.faults), hex_file_refusal(b.faults));
+}
+
+// Sound data records are taken at once, everything else character by
+// character, so both ways must find the same in every file: the same
+// bytes, length, faults and lines. Pieces of one character never hold a
+// record whole (always the careful way); one piece holds all that can be
+// taken at once, and a cut anywhere leaves a record to each side.
+TEST(ImageFileReader, QuickAndCarefulReadingFindTheSame) {
+    // Data records of 2, 32, 16, 1 and no bytes. Each of the first three
+    // ends where the one before wrote, the longer two with a byte 00. The
+    // last, after the segment record, starts at the end of a block of
+    // 0x10050 bytes and leaves the length as it was in one of 0x10060.
+    const std::string file =
+        with_checksum(":02005E0077AA") + "\r\n" +
+        with_checksum(":20004000" + std::string("0123456789abcdefABCDEF0f1e2d3c4b5a69788796a5b4c3d2e1f0ff00") +
+                      "123400") +
+        "\n" + with_checksum(":10004000" + std::string(30, 'b') + "00") + "\r\n" + with_checksum(":020000021000") +
+        "\r\n\r\n" + with_checksum(":0100000042") + "\v\f\r" + with_checksum(":00005000") + " \t" + ":00000001FF\r\n";
+    // The block's end: beyond all, at the segment's empty record, just
+    // after the 32 bytes and one short of them.
+    const std::size_t sizes[] = {0x10060, 0x10050, 0x60, 0x5F};
+    const ReadOutcome sound = read_in_pieces(file, sizes[0], {});
+    ASSERT_TRUE(sound.faults.sound());
+    ASSERT_EQ(sound.length, 0x10001u);
+    std::vector<std::string> files = {file, file.substr(0, file.size() - 2), file.substr(0, 80),
+                                      // A checksum that leaves the data out, and
+                                      // one no digits where 00 belongs.
+                                      ":0100000042ff\r\n" + file, ":01000000ff0g\r\n" + file};
+    // Each character in turn something else (no digit, white space that
+    // ends the word early or joins two, a digit that changes a field or
+    // the sum), left out, or doubled.
+    for (std::size_t at = 1; at < file.size(); ++at) {
+        for (const char other : {'G', ' ', '\n', '\r', '/', '9', 'a', ':', '\xB0'}) {
+            if (file[at] == other) continue;
+            std::string changed = file;
             changed[at] = other;
-            files.push_back(changed + tail);
+            files.push_back(changed);
+        }
+        files.push_back(file.substr(0, at) + file.substr(at + 1));
+        files.push_back(file.substr(0, at + 1) + file.substr(at));
+    }
+    for (const std::string& text : files) {
+        SCOPED_TRACE(text);
+        for (const std::size_t size : sizes) {
+            std::vector<std::size_t> every_character;
+            for (std::size_t i = 1; i < text.size(); ++i) every_character.push_back(i);
+            const ReadOutcome careful = read_in_pieces(text, size, every_character);
+            expect_same(read_in_pieces(text, size, {}), careful);
+
+            Bytes block(size, 0xEE);
+            const auto loaded = load_image_bytes(text, block);
+            ASSERT_EQ(loaded.ok(), careful.read);
+            EXPECT_EQ(block, careful.block);
+            if (loaded) {
+                EXPECT_EQ(loaded->length, careful.length);
+            }
         }
     }
-    for (const std::string& file : files) {
-        SCOPED_TRACE(file);
-        for (const std::size_t size : {std::size_t{0x30000}, std::size_t{0x50}, std::size_t{0x41}}) {
-            Bytes quick(size, 0xEE), careful(size, 0xEE);
-            const auto whole = load_image_bytes(file, quick);
-            IntelHexReader reader(careful);
-            std::fill(careful.begin(), careful.end(), std::uint8_t{0});
-            bool read = true;
-            for (std::size_t i = 0; read && i < file.size(); ++i) read = reader.feed(std::string_view(file).substr(i, 1));
-            read = read && reader.finish();
-            ASSERT_EQ(whole.ok(), read);
-            if (read) {
-                EXPECT_EQ(whole->length, reader.length());
-            }
-            EXPECT_EQ(quick, careful);
+    // Cut in two at every place, the sound file and some changed ones.
+    for (std::size_t k = 0; k < files.size(); k += 37) {
+        SCOPED_TRACE(files[k]);
+        const ReadOutcome whole = read_in_pieces(files[k], sizes[0], {});
+        for (std::size_t cut = 1; cut < files[k].size(); ++cut) {
+            SCOPED_TRACE(cut);
+            expect_same(read_in_pieces(files[k], sizes[0], {cut}), whole);
         }
     }
 }
 
-// Every two characters, in every place of the vector registers' sixteen,
-// decode as the table says, and the portable way agrees.
+// Every two characters, in every place of the vector registers' sixteen
+// and of the pairs left after them, decode as the table says, and the
+// portable way agrees, sums included.
 TEST(ImageFileReader, HexPairsDecodeAlikeEveryWay) {
     const auto digit = [](int c) {
         if (c >= '0' && c <= '9') return c - '0';
@@ -195,19 +270,32 @@ TEST(ImageFileReader, HexPairsDecodeAlikeEveryWay) {
     const std::string filler = "0123456789abcdef0123456789ABCDEF0123456789abcdef";
     for (int first = 0; first < 256; ++first) {
         for (int second = 0; second < 256; ++second) {
-            const std::size_t lane = static_cast<std::size_t>(first + second) % 16;
             const std::size_t pairs = 16 + static_cast<std::size_t>(first % 3);
+            const std::size_t lane = static_cast<std::size_t>(first + second) % pairs;
             std::string text = filler.substr(0, 2 * pairs);
             text[2 * lane] = static_cast<char>(first);
             text[2 * lane + 1] = static_cast<char>(second);
             const bool good = digit(first) >= 0 && digit(second) >= 0;
             std::uint8_t portable[24] = {}, best[24] = {};
-            ASSERT_EQ(decode_hex_pairs_portable(text.data(), pairs, portable), good) << first << " " << second;
-            ASSERT_EQ(decode_hex_pairs(text.data(), pairs, best), good) << first << " " << second;
+            const DecodedPairs by_table = decode_hex_pairs_portable(text.data(), pairs, portable);
+            const DecodedPairs by_best = decode_hex_pairs(text.data(), pairs, best);
+            ASSERT_EQ(by_table.digits, good) << first << " " << second;
+            ASSERT_EQ(by_best.digits, good) << first << " " << second;
             if (!good) continue;
             ASSERT_EQ(portable[lane], digit(first) * 16 + digit(second));
             ASSERT_TRUE(std::equal(portable, portable + pairs, best)) << first << " " << second;
+            const auto sum = static_cast<std::uint8_t>(std::accumulate(portable, portable + pairs, 0u));
+            ASSERT_EQ(by_table.sum, sum) << first << " " << second;
+            ASSERT_EQ(by_best.sum, sum) << first << " " << second;
         }
+    }
+    // The largest sums a record can have, of every length up to 255 bytes.
+    const std::string highest(2 * 255, 'f');
+    for (std::size_t pairs = 0; pairs <= 255; ++pairs) {
+        std::uint8_t out[255];
+        const auto sum = static_cast<std::uint8_t>(255 * pairs);
+        EXPECT_EQ(decode_hex_pairs_portable(highest.data(), pairs, out).sum, sum) << pairs;
+        EXPECT_EQ(decode_hex_pairs(highest.data(), pairs, out).sum, sum) << pairs;
     }
 }
 
