@@ -54,7 +54,7 @@ std::set<std::string> listed_boards(const std::string& description) {
 }
 
 std::string place(unsigned bus, unsigned slot) {
-    char text[8];
+    char text[24];
     std::snprintf(text, sizeof text, "%02X:%02X", bus, slot);
     return text;
 }
