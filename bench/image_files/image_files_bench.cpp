@@ -287,9 +287,10 @@ void print_small_convert(int rounds) {
         return;
     }
     const double cpu = ms(medians[0].median.cpu_seconds);
-    figures().push_back({"image convert 128 bytes binary -> Intel Hex, CPU (/bin/true " +
-                             std::to_string(ms(medians[1].median.cpu_seconds)).substr(0, 4) + " ms)",
-                         cpu, "ms", goal_small_cpu_ms, false});
+    char beside[64];
+    std::snprintf(beside, sizeof beside, " (/bin/true %.2f ms)", ms(medians[1].median.cpu_seconds));
+    figures().push_back({std::string("image convert 128 bytes binary -> Intel Hex, CPU") + beside, cpu, "ms",
+                         goal_small_cpu_ms, false});
     std::printf("  128-byte binary -> hex, median CPU (user + system): t720x %.2f ms (goal <= %.0f: %s), "
                 "/bin/true %.2f ms; wall %.2f / %.2f ms\n",
                 cpu, goal_small_cpu_ms, cpu <= goal_small_cpu_ms ? "met" : "NOT MET",

@@ -71,18 +71,27 @@ CLI::Validator refusing(const std::string& what, std::optional<std::string> (*re
 
 const CLI::Validator device_check = refusing("BUS:DEV", device_refusal);
 
-// A word where a command belongs that names none, said as such: the
-// parser would only say that a command is missing.
-std::optional<std::string> unknown_command(const CLI::App& app, const std::vector<std::string>& args) {
-    const CLI::App* level = &app;
-    std::string path;
+// The words where commands belong: the top level's options and the
+// machine after -m are stepped over as the parser does.
+std::vector<std::string> command_words(const std::vector<std::string>& args) {
+    std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "-m" || a == "--machine") {
             ++i;
             continue;
         }
-        if (a.empty() || a[0] == '-') continue;
+        if (!a.empty() && a[0] != '-') words.push_back(a);
+    }
+    return words;
+}
+
+// A word where a command belongs that names none, said as such: the
+// parser would only say that a command is missing.
+std::optional<std::string> unknown_command(const CLI::App& app, const std::vector<std::string>& words) {
+    const CLI::App* level = &app;
+    std::string path;
+    for (const std::string& a : words) {
         const auto subcommands = level->get_subcommands([](const CLI::App*) { return true; });
         if (subcommands.empty()) return std::nullopt;
         const auto found = std::find_if(subcommands.begin(), subcommands.end(),
@@ -102,20 +111,6 @@ std::optional<std::string> unknown_command(const CLI::App& app, const std::vecto
 int usage(std::ostream& err, const std::string& reason) {
     err << "t720x: " << posix::shown_text(reason) << "\nRun \"t720x --help\", or --help after a command, for more.\n";
     return exit_usage;
-}
-
-// The first word where a command belongs, or nothing: the options of the
-// top level and the machine after -m are stepped over as the parser does.
-std::string first_command_word(const std::vector<std::string>& args) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "-m" || a == "--machine") {
-            ++i;
-            continue;
-        }
-        if (!a.empty() && a[0] != '-') return a;
-    }
-    return "";
 }
 
 }  // namespace
@@ -162,7 +157,8 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
     // options built for nothing: a short command (a file converted, a board
     // read) spends a good part of its time building them. A command word
     // that names neither group gets both, for its message and for --help.
-    const std::string first_word = first_command_word(args);
+    const std::vector<std::string> words = command_words(args);
+    const std::string first_word = words.empty() ? "" : words.front();
     const bool image_commands = first_word != "device";
     const bool device_commands = first_word != "image";
 
@@ -301,7 +297,7 @@ int run_t720x(const std::vector<std::string>& args, std::ostream& raw_out, std::
         for (const std::string& name : part_names()) out << name << '\n';
         return exit_done;
     }
-    if (const auto unknown = unknown_command(app, args)) {
+    if (const auto unknown = unknown_command(app, words)) {
         err << "t720x: " << posix::shown_text(*unknown) << "\nRun \"t720x --help\" for the commands.\n";
         return exit_usage;
     }
