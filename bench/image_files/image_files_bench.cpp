@@ -6,7 +6,11 @@
 // - as a user runs them: `t720x image convert` beside objcopy, srec_cat and
 //   python3-intelhex converting the same files both ways, whole processes
 //   in paired rounds on tmpfs, medians and ratios beside the goals, and the
-//   CPU time of converting a 128-byte file beside /bin/true's.
+//   CPU time of converting a 128-byte file beside /bin/true's. Binary to
+//   Intel Hex also runs two yardsticks of the system's own part (hex_floor):
+//   a plain C converter that writes the same file the same way, and the
+//   same program making no text; objcopy's time over the latter is the
+//   most that any converter writing a whole new file can reach here.
 //
 //   build/release/bin/image_files_bench [--rounds=N] [--figures=FILE] [benchmark options]
 //
@@ -184,7 +188,28 @@ struct Format {
     const char* srec_cat;
 };
 constexpr Format hex_format = {"IN.HEX", "ihex", "-Intel"};
+// Yardsticks of the system's part, which every converter pays: a plain C
+// program that writes the same Intel Hex file as t720x, as a whole new file
+// with a backup of the old one, and nothing else; and the same program
+// making no text, only its system calls.
+const std::string plain_c = "plain C converter";
+const std::string calls_alone = "system calls alone";
 constexpr Format binary_format = {"IN.BIN", "binary", "-Binary"};
+
+// Whether two files hold the same bytes.
+bool same_file(const std::string& a, const std::string& b) {
+    const auto read = [](const std::string& path) {
+        std::string bytes;
+        if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+            char piece[65536];
+            for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, in)) > 0;) bytes.append(piece, got);
+            std::fclose(in);
+        }
+        return bytes;
+    };
+    const std::string first = read(a);
+    return !first.empty() && first == read(b);
+}
 
 // The same conversion by every program. Each writes a file of its own, so
 // none of them replaces another's.
@@ -196,13 +221,24 @@ std::vector<Contender> conversion(const Format& from, const Format& to, const st
     const auto out = [&](const char* program) {
         return f.path(program) + "_" + std::string(from.file).substr(3, 1) + std::string(to.file).substr(2);
     };
-    return {
+    std::vector<Contender> contenders = {
         {"t720x", {T720X_PATH, "image", "convert", in, out("T720X")}},
         {"objcopy", {"objcopy", "-I", from.objcopy, "-O", to.objcopy, in, out("OBJCOPY")}},
         {"srec_cat", {"srec_cat", in, from.srec_cat, "-o", out("SREC"), to.srec_cat}},
         {"python3-intelhex", {python, "-c", python_script, in, out("PYTHON")}, 5},
     };
+    if (&to == &hex_format) {
+        // The plain C converter's file must be t720x's, and the one without
+        // text as long.
+        const std::string t720x_file = contenders[0].argv.back(), plain = out("PLAIN"), calls = out("CALLS");
+        contenders.push_back({plain_c, {HEX_FLOOR_PATH, in, plain, f.path("PLAIN_B.BAK")}, 0, true,
+                              [=] { return same_file(plain, t720x_file); }});
+        contenders.push_back({calls_alone, {HEX_FLOOR_PATH, "--no-text", in, calls, f.path("CALLS_B.BAK")}, 0, true,
+                              [=] { return fs::file_size(calls) == fs::file_size(t720x_file); }});
+    }
+    return contenders;
 }
+
 
 double ms(double seconds) { return seconds * 1000; }
 
@@ -214,6 +250,7 @@ struct Figure {
     std::string unit;
     double goal;
     bool at_least;  // the goal is a floor (true) or a ceiling
+    std::string note = {};
 };
 std::vector<Figure>& figures() {
     static std::vector<Figure> all;
@@ -229,8 +266,10 @@ void write_figures(const std::string& path) {
     std::fprintf(out, "[\n");
     for (std::size_t i = 0; i < figures().size(); ++i) {
         const Figure& f = figures()[i];
-        std::fprintf(out, "  {\"figure\": \"%s\", \"value\": %.4f, \"unit\": \"%s\", \"goal\": %.4f, \"at_least\": %s}%s\n",
-                     f.name.c_str(), f.value, f.unit.c_str(), f.goal, f.at_least ? "true" : "false",
+        std::fprintf(out,
+                     "  {\"figure\": \"%s\", \"value\": %.4f, \"unit\": \"%s\", \"goal\": %.4f, \"at_least\": %s, "
+                     "\"note\": \"%s\"}%s\n",
+                     f.name.c_str(), f.value, f.unit.c_str(), f.goal, f.at_least ? "true" : "false", f.note.c_str(),
                      i + 1 < figures().size() ? "," : "");
     }
     std::fprintf(out, "]\n");
@@ -243,35 +282,52 @@ void print_goal(const std::string& name, double ratio) {
 }
 
 // Wall time is what the user waits for; CPU time, beside it, is what a
-// busy machine's waiting for a processor does not blur.
+// busy machine's waiting for a processor does not blur. The yardsticks
+// come after the peers: how long t720x and objcopy take beside them.
 void print_conversion(const char* what, const std::vector<Contender>& contenders, int rounds) {
     const std::string direction = what;
     const auto medians = image_bench::paired_medians(contenders, rounds);
     std::printf("  %s: median wall and CPU time, ms; how many times t720x is faster\n", what);
     const auto& ours = medians[0];
+    const auto& objcopy = medians[1];
+    std::string note;
     for (std::size_t i = 0; i < contenders.size(); ++i) {
         const auto& m = medians[i];
+        const Contender& c = contenders[i];
         if (m.failed) {
-            std::printf("    %-17s failed or missing\n", contenders[i].name.c_str());
+            std::printf("    %-18s failed or missing\n", c.name.c_str());
             continue;
         }
-        std::printf("    %-17s wall %8.2f  CPU %8.2f", contenders[i].name.c_str(), ms(m.median.wall_seconds),
-                    ms(m.median.cpu_seconds));
-        if (i > 0 && !ours.failed) {
-            const double ratio = m.median.wall_seconds / ours.median.wall_seconds;
-            const double goal = contenders[i].name == "objcopy" ? goal_over_objcopy : goal_over_srec_cat;
-            if (contenders[i].name == "objcopy" || contenders[i].name == "srec_cat") {
-                figures().push_back({"image convert 1 MiB " + direction + ", whole process, wall: times faster than " +
-                                         contenders[i].name,
-                                     ratio, "x", goal, true});
+        std::printf("    %-18s wall %8.2f  CPU %8.2f", c.name.c_str(), ms(m.median.wall_seconds), ms(m.median.cpu_seconds));
+        if (c.yardstick && !ours.failed && !objcopy.failed) {
+            if (!c.check()) {
+                std::printf("   its file is not as it should be: left out\n");
+                continue;
             }
+            const double t720x_over = ours.median.wall_seconds / m.median.wall_seconds;
+            const double objcopy_over = objcopy.median.wall_seconds / m.median.wall_seconds;
+            std::printf("   t720x takes x%.2f its wall time, objcopy x%.2f", t720x_over, objcopy_over);
+            char text[96];
+            std::snprintf(text, sizeof text, "%s%s: %.2f x", note.empty() ? "" : "; ", c.name.c_str(), objcopy_over);
+            note += text;
+        } else if (i > 0 && !ours.failed) {
+            const double ratio = m.median.wall_seconds / ours.median.wall_seconds;
             std::printf("   x%.2f wall", ratio);
-            print_goal(contenders[i].name, ratio);
+            print_goal(c.name, ratio);
             const double cpu_ratio = m.median.cpu_seconds / ours.median.cpu_seconds;
             std::printf(", x%.2f CPU", cpu_ratio);
-            print_goal(contenders[i].name, cpu_ratio);
+            print_goal(c.name, cpu_ratio);
         }
         std::printf("   [%d runs]\n", m.runs);
+    }
+    if (ours.failed) return;
+    for (std::size_t i = 1; i < contenders.size(); ++i) {
+        const std::string& name = contenders[i].name;
+        if ((name != "objcopy" && name != "srec_cat") || medians[i].failed) continue;
+        figures().push_back({"image convert 1 MiB " + direction + ", whole process, wall: times faster than " + name,
+                             medians[i].median.wall_seconds / ours.median.wall_seconds, "x",
+                             name == "objcopy" ? goal_over_objcopy : goal_over_srec_cat, true,
+                             name == "objcopy" && !note.empty() ? "objcopy over " + note : std::string()});
     }
 }
 

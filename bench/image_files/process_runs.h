@@ -3,6 +3,7 @@
 // every round runs each contender once, in an order that turns from round
 // to round, so that a slow spell of the machine falls on all of them alike.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ struct Contender {
     // A slow program takes part only in the first rounds, so that it does
     // not stretch the run; 0 is every round.
     int rounds = 0;
+    // A yardstick rather than a peer: a program that does part of the work
+    // or the least of it, to tell how much of every program's time is the
+    // system's. `check` says whether its file is as it should be.
+    bool yardstick = false;
+    std::function<bool()> check = [] { return true; };
 };
 
 struct Medians {
