@@ -114,10 +114,18 @@ int image_convert(const Streams& s, const std::filesystem::path& in, const std::
                   const std::string& format) {
     const auto chosen = output_format(out, format);
     if (!chosen) return failed(s, chosen.error());
-    const auto read = read_image_file(in);
+    // A large binary file is mapped, not read, and must not have changed
+    // by the time the new file is written.
+    const auto read = read_image_file(in, true);
     if (!read) return failed(s, read.error());
+    const auto unchanged = [&]() -> std::optional<std::string> {
+        const auto changed = read->block.file_changed();
+        if (changed) return in.string() + " " + *changed;
+        return std::nullopt;
+    };
     const auto saved = save_image(out, *chosen, read->block, read->length,
-                                  std::string("converted from ") + format_name(read->format) + " " + in.string());
+                                  std::string("converted from ") + format_name(read->format) + " " + in.string(),
+                                  nullptr, {}, unchanged);
     if (!saved) return failed(s, saved.error());
     s.out << *saved << "\n";
     return exit_done;

@@ -47,7 +47,7 @@ posix::Result<> check_image_path(const std::filesystem::path& path) {
     return posix::success();
 }
 
-posix::Result<ImageFile> read_image_file(const std::filesystem::path& path) {
+posix::Result<ImageFile> read_image_file(const std::filesystem::path& path, bool may_map) {
     if (auto checked = check_image_path(path); !checked) return posix::failure(checked.error());
     // A fresh block is all zeros already: the reader clears none of it.
     // The file's size tells it how much it will be asked to hold.
@@ -55,7 +55,8 @@ posix::Result<ImageFile> read_image_file(const std::filesystem::path& path) {
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     ImageFile file{ImageFormat::binary, ContentBlock(content_capacity, ec ? 0 : static_cast<std::size_t>(size)), 0};
     std::string reason;
-    const auto loaded = load_image_file(path, file.block, 0, &reason);
+    const auto loaded =
+        may_map ? load_image_file_mapped(path, file.block, &reason) : load_image_file(path, file.block, 0, &reason);
     if (!loaded) return posix::failure(named(path, loaded.error() + (reason.empty() ? "" : ": " + reason)));
     if (const auto refused = unsound_hex_refusal(*loaded)) return posix::failure(named(path, *refused));
     file.format = loaded->format;
@@ -98,9 +99,11 @@ posix::Result<posix::FileLock> lock_image_path(const std::filesystem::path& path
 
 posix::Result<std::string> save_image(const std::filesystem::path& path, ImageFormat format,
                                       std::span<const std::uint8_t> block, std::uint32_t length,
-                                      const std::string& what, const posix::FileLock* held, const std::string& note) {
+                                      const std::string& what, const posix::FileLock* held, const std::string& note,
+                                      const SourceCheck& source) {
     const std::span content(block.data(), length);
-    const auto saved = held ? save_image_file(*held, format, content) : save_image_file(path, format, content);
+    const auto saved =
+        held ? save_image_file(*held, format, content, source) : save_image_file(path, format, content, source);
     if (!saved) {
         if (saved.failure->message == posix::in_use_message(path)) return posix::failure(saved.error());
         return posix::failure(named(path, saved.full_error()));

@@ -10,6 +10,7 @@
 
 #include "builder/core/files/content_block.h"
 #include "builder/core/files/image_file_reader.h"
+#include "builder/core/files/image_file_save.h"
 #include "builder/core/image/config_image.h"
 #include "builder/core/image/nvram_content.h"
 #include "posix/file_lock.h"
@@ -35,7 +36,10 @@ posix::Result<> check_image_path(const std::filesystem::path& path);
 
 // The file read by promkit's reader and refused when unsound; the message names the file and says
 // what is wrong (missing, not a regular file, too large for the block).
-posix::Result<ImageFile> read_image_file(const std::filesystem::path& path);
+// `may_map`: a large binary file is mapped rather than read
+// (load_image_file_mapped), for a caller that checks what it makes of the
+// bytes with the block's file_changed() before it trusts it.
+posix::Result<ImageFile> read_image_file(const std::filesystem::path& path, bool may_map = false);
 
 // The same for a file that must hold the configuration image.
 posix::Result<ImageFile> read_image_file_with_image(const std::filesystem::path& path);
@@ -68,10 +72,11 @@ std::string written_line(const std::filesystem::path& path, const std::string& w
 // Saves the block's first `length` bytes as promkit's Save does (an existing
 // file kept as its one backup) and says so in the written_line. `held` is
 // the lock the caller took before reading what it saves, if it did; `note`
-// what else the line should say.
+// what else the line should say; `source` the check of where the block's
+// bytes came from, asked before the new file takes the name.
 posix::Result<std::string> save_image(const std::filesystem::path& path, builder::core::ImageFormat format,
                                       std::span<const std::uint8_t> block, std::uint32_t length,
                                       const std::string& what, const posix::FileLock* held = nullptr,
-                                      const std::string& note = {});
+                                      const std::string& note = {}, const builder::core::SourceCheck& source = {});
 
 }  // namespace t720x

@@ -49,7 +49,8 @@ ContentBlock::ContentBlock(ContentBlock&& other) noexcept
     : bytes_(std::exchange(other.bytes_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       mapping_(std::exchange(other.mapping_, nullptr)),
-      mapping_size_(std::exchange(other.mapping_size_, 0)) {}
+      mapping_size_(std::exchange(other.mapping_size_, 0)),
+      file_(std::exchange(other.file_, std::nullopt)) {}
 
 ContentBlock& ContentBlock::operator=(ContentBlock&& other) noexcept {
     if (this != &other) {
@@ -58,11 +59,27 @@ ContentBlock& ContentBlock::operator=(ContentBlock&& other) noexcept {
         size_ = std::exchange(other.size_, 0);
         mapping_ = std::exchange(other.mapping_, nullptr);
         mapping_size_ = std::exchange(other.mapping_size_, 0);
+        file_ = std::exchange(other.file_, std::nullopt);
     }
     return *this;
 }
 
+posix::Result<> ContentBlock::map_file(int fd, const struct stat& st) {
+    if (mapping_ == nullptr || file_) return posix::failure("the block has no mapping of its own to map a file over");
+    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > size_) return posix::failure("no room for the file");
+    auto mapped = posix::MappedFile::map_over(bytes_, fd, st);
+    if (!mapped) return posix::failure(mapped.error());
+    file_.emplace(std::move(*mapped));
+    return posix::success();
+}
+
+std::optional<std::string> ContentBlock::file_changed() const {
+    if (!file_) return std::nullopt;
+    return file_->changed();
+}
+
 void ContentBlock::release() {
+    // The pages go first, then the watch over them.
     if (mapping_ != nullptr) {
         ::munmap(mapping_, mapping_size_);
     } else {
@@ -70,6 +87,7 @@ void ContentBlock::release() {
     }
     bytes_ = nullptr;
     mapping_ = nullptr;
+    file_.reset();
 }
 
 }  // namespace builder::core

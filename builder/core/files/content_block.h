@@ -4,8 +4,15 @@
 // for every address an Intel Hex file can reach costs only the pages a file
 // really fills, and is never cleared by a loop. It is a contiguous range,
 // so it is handed on as a std::span.
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "posix/mapped_file.h"
+#include "posix/result.h"
 
 namespace builder::core {
 
@@ -32,6 +39,19 @@ public:
     std::uint8_t& operator[](std::size_t i) { return bytes_[i]; }
     std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
 
+    // Makes the block's first bytes the open file's (`st` its status),
+    // mapped rather than read: the file's pages are used as they are, with
+    // no copy, and a write to them stays in the block. Only a block of a
+    // large expected fill has a mapping of its own to map a file over;
+    // for others this fails and the block is as it was; where the file
+    // cannot be mapped it fails and the bytes it would have taken read as
+    // zeros. The block must have room for the file.
+    posix::Result<> map_file(int fd, const struct stat& st);
+    // For a block with a file mapped: nothing while the file is as it was,
+    // else why not ("was cut short while it was read"). Anything made of
+    // the block's bytes is checked with this before it is trusted.
+    std::optional<std::string> file_changed() const;
+
 private:
     void release();
 
@@ -40,6 +60,7 @@ private:
     // A mapping of its own (the large pages' alignment), else from calloc.
     void* mapping_ = nullptr;
     std::size_t mapping_size_ = 0;
+    std::optional<posix::MappedFile> file_;
 };
 
 }  // namespace builder::core

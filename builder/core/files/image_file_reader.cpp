@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "builder/core/files/content_block.h"
 #include "builder/core/files/hex_pairs.h"
 #include "posix/file_descriptor.h"
 #include "posix/whole_io.h"
@@ -253,8 +254,16 @@ posix::Result<LoadedImage> load_image_bytes(std::string_view file, std::span<std
     return LoadedImage{ImageFormat::binary, static_cast<std::uint32_t>(file.size())};
 }
 
-posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block,
-                                           std::size_t dirty_end, std::string* reason) {
+namespace {
+
+// A binary file from this size on is mapped where the caller allows it:
+// below it, reading costs next to nothing.
+constexpr std::size_t mapped_from = 256 * 1024;
+
+// Both readers: `mappable`, when given, is the block itself, which a large
+// binary file may be mapped into.
+posix::Result<LoadedImage> load_file(const std::filesystem::path& path, std::span<std::uint8_t> block,
+                                     std::size_t dirty_end, std::string* reason, ContentBlock* mappable) {
     clear(block, dirty_end);
     const auto cannot_open_because = [reason](std::string why) {
         if (reason != nullptr) *reason = std::move(why);
@@ -299,11 +308,27 @@ posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, st
         return LoadedImage{ImageFormat::intel_hex, reader.length(), reader.faults()};
     }
     // Binary (an empty file or one of white space only too): from the top.
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (mappable != nullptr && size >= mapped_from && size < block.size() && mappable->map_file(fd, st)) {
+        return LoadedImage{ImageFormat::binary, static_cast<std::uint32_t>(size)};
+    }
     if (::lseek(fd, 0, SEEK_SET) != 0) return cannot_open_because(std::strerror(errno));
     const auto stored = posix::read_all(fd, block.data(), block.size());
     if (!stored) return cannot_open_because(stored.error());
     if (*stored == block.size()) return too_large();
     return LoadedImage{ImageFormat::binary, static_cast<std::uint32_t>(*stored)};
+}
+
+}  // namespace
+
+posix::Result<LoadedImage> load_image_file(const std::filesystem::path& path, std::span<std::uint8_t> block,
+                                           std::size_t dirty_end, std::string* reason) {
+    return load_file(path, block, dirty_end, reason, nullptr);
+}
+
+posix::Result<LoadedImage> load_image_file_mapped(const std::filesystem::path& path, ContentBlock& block,
+                                                  std::string* reason) {
+    return load_file(path, std::span(block.data(), block.size()), 0, reason, &block);
 }
 
 std::optional<std::string> unsound_hex_refusal(const LoadedImage& loaded) {

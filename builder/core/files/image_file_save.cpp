@@ -55,17 +55,19 @@ std::optional<ImageWriteFailure> lock_image_file(const fs::path& name, posix::Fi
     return failure_of(cannot_lock, attempt.message);
 }
 
-SaveOutcome save_image_file(const fs::path& name, ImageFormat format, std::span<const std::uint8_t> content) {
+SaveOutcome save_image_file(const fs::path& name, ImageFormat format, std::span<const std::uint8_t> content,
+                            const SourceCheck& source) {
     // Refused before anything is touched, the lock file included.
     if (format == ImageFormat::intel_hex && content.size() > hex_content_limit) {
         return {failure_of(message_too_large_for_hex), {}};
     }
     posix::FileLock lock;
     if (auto refused = lock_image_file(name, lock, message_cannot_create_save_file)) return {std::move(refused), {}};
-    return save_image_file(lock, format, content);
+    return save_image_file(lock, format, content, source);
 }
 
-SaveOutcome save_image_file(const posix::FileLock& held, ImageFormat format, std::span<const std::uint8_t> content) {
+SaveOutcome save_image_file(const posix::FileLock& held, ImageFormat format, std::span<const std::uint8_t> content,
+                            const SourceCheck& source) {
     const bool intel_hex = format == ImageFormat::intel_hex;
     if (intel_hex && content.size() > hex_content_limit) return {failure_of(message_too_large_for_hex), {}};
     const std::string_view write_failed = intel_hex ? message_hex_save_failed : message_binary_save_failed;
@@ -80,14 +82,21 @@ SaveOutcome save_image_file(const posix::FileLock& held, ImageFormat format, std
     // without a backup; the save itself still goes on.
     options.backup = posix::Backup::keep_one_if_possible;
     options.remove_stale_temporaries = true;
-    auto outcome = posix::replace_resolved(
-        held.target(), [&](int fd) { return write_image(fd, format, content); }, options);
+    std::optional<std::string> source_changed;
+    const auto write = [&](int fd) -> posix::Result<> {
+        if (auto written = write_image(fd, format, content); !written) return written;
+        if (source) source_changed = source();
+        if (source_changed) return posix::failure(*source_changed);
+        return posix::success();
+    };
+    auto outcome = posix::replace_resolved(held.target(), write, options);
     if (!outcome.failure) return {std::nullopt, std::move(outcome.done)};
 
     const posix::ReplaceFailure& failed = *outcome.failure;
     // Whatever the step, the new file never took the name: nothing of it is
     // kept, so a later save finds the folder as it was.
     if (!failed.temporary.empty()) posix::seam().unlink(failed.temporary.c_str());
+    if (source_changed) return {failure_of(write_failed, *source_changed), {}};
     const std::string detail = std::string(posix::step_failure_text(failed.step)) + ": " + failed.message;
     if (failed.step == posix::ReplaceStep::create_temporary) return {failure_of(message_cannot_create_save_file, detail), {}};
     return {failure_of(write_failed, detail), {}};

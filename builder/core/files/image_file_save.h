@@ -3,6 +3,7 @@
 // file it replaces.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +38,12 @@ std::optional<ImageWriteFailure> lock_image_file(const std::filesystem::path& na
 
 using SaveOutcome = ImageWriteOutcome<posix::Replaced>;
 
+// Asked once the whole new file is written, before it takes the name:
+// nothing when the content is still what its source held (a mapped file
+// that no other program has changed, say), else why not, and the save
+// then fails with that as its detail and leaves the name as it was.
+using SourceCheck = std::function<std::optional<std::string>()>;
+
 // Saves `content` as the file `name` (a symbolic link is followed, so the
 // link stays), the whole new file written and synced beside it before it
 // takes the name; an existing file becomes its ".BAK" in the same step (an
@@ -49,9 +56,10 @@ using SaveOutcome = ImageWriteOutcome<posix::Replaced>;
 // past what the format reaches; the in-use message when another program
 // writes the file. In every failure the name holds what it held before.
 SaveOutcome save_image_file(const std::filesystem::path& name, ImageFormat format,
-                            std::span<const std::uint8_t> content);
+                            std::span<const std::uint8_t> content, const SourceCheck& source = {});
 
 // The same under a lock the caller took before it read the file.
-SaveOutcome save_image_file(const posix::FileLock& held, ImageFormat format, std::span<const std::uint8_t> content);
+SaveOutcome save_image_file(const posix::FileLock& held, ImageFormat format, std::span<const std::uint8_t> content,
+                            const SourceCheck& source = {});
 
 }  // namespace builder::core

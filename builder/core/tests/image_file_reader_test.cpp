@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -347,6 +348,49 @@ TEST(ImageFileReader, ContentBlocksStartAsZeros) {
             for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(assigned[i], static_cast<std::uint8_t>(i * 7 + 1));
         }
     }
+}
+
+// Mapped or read, a load gives the same block: a large binary file is
+// mapped (and a change to it is told), every other file read.
+TEST(ImageFileReader, AMappedLoadIsAReadLoad) {
+    test_support::TempFolder folder;
+    const std::size_t large = 256 * 1024;
+    for (const std::size_t size : {std::size_t{100}, large - 1, large, large + 4095, std::size_t{0x10FFFF},
+                                   std::size_t{0x110000}}) {
+        for (const bool hex : {false, true}) {
+            if (hex && size > large) continue;
+            SCOPED_TRACE(std::to_string(size) + (hex ? " as Intel Hex" : " binary"));
+            const Bytes content = pattern(size, 5);
+            const auto path = folder.path() / (hex ? "IN.HEX" : "IN.BIN");
+            if (hex) {
+                write_file(path, hex_of(content));
+            } else {
+                write_file(path, content);
+            }
+            ContentBlock read(0x110000, size), mapped(0x110000, size);
+            const auto by_read = load_image_file(path, read, 0);
+            const auto by_map = load_image_file_mapped(path, mapped);
+            ASSERT_EQ(by_read.ok(), by_map.ok());
+            if (!by_read) {
+                EXPECT_EQ(by_read.error(), by_map.error());
+                continue;
+            }
+            EXPECT_EQ(by_read->format, by_map->format);
+            EXPECT_EQ(by_read->length, by_map->length);
+            ASSERT_TRUE(std::equal(read.begin(), read.end(), mapped.begin()));
+            EXPECT_FALSE(mapped.file_changed());
+        }
+    }
+    // Cut short after a mapped load: the block reads zeros where the file
+    // went, and says why its bytes are not the file's.
+    write_file(folder.path() / "IN.BIN", pattern(large, 6));
+    ContentBlock block(0x110000, large);
+    ASSERT_TRUE(load_image_file_mapped(folder.path() / "IN.BIN", block));
+    ASSERT_EQ(::truncate((folder.path() / "IN.BIN").c_str(), 4096), 0);
+    EXPECT_TRUE(std::all_of(block.begin() + 4096, block.begin() + large, [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(block.file_changed().value_or(""), "was cut short while it was read");
+    ContentBlock moved(std::move(block));
+    EXPECT_EQ(moved.file_changed().value_or(""), "was cut short while it was read");
 }
 
 // A load clears the block only as far as earlier content may reach: a

@@ -121,6 +121,32 @@ TEST_F(ImageFileSave, AFileSizeLimitFailsTheSaveAndLeavesTheOldFileAtItsName) {
     EXPECT_EQ(read_file(at("X.BAK")), "previous");
 }
 
+TEST_F(ImageFileSave, AChangedSourceFailsTheSaveAfterTheWriteAndMovesNothing) {
+    write_file(at("X.HEX"), "previous");
+    write_file(at("X.BAK"), "older");
+    int asked = 0;
+    const auto saved = save_image_file(at("X.HEX"), ImageFormat::intel_hex, content, [&]() -> std::optional<std::string> {
+        ++asked;
+        return "IN.BIN was cut short while it was read";
+    });
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(saved.error(), message_hex_save_failed);
+    EXPECT_EQ(saved.failure->detail, "IN.BIN was cut short while it was read");
+    EXPECT_EQ(names_in(folder.path()), (Names{"X.BAK", "X.HEX"}));
+    EXPECT_EQ(read_file(at("X.HEX")), "previous");
+    EXPECT_EQ(read_file(at("X.BAK")), "older");
+    // Asked after the whole file is written, and a sound source saves.
+    std::string written_by_then;
+    ASSERT_TRUE(save_image_file(at("X.HEX"), ImageFormat::binary, content, [&]() -> std::optional<std::string> {
+        written_by_then = "asked";
+        return std::nullopt;
+    }));
+    EXPECT_EQ(written_by_then, "asked");
+    EXPECT_EQ(bytes_of(read_file(at("X.HEX"))), content);
+    EXPECT_EQ(read_file(at("X.BAK")), "previous");
+}
+
 TEST_F(ImageFileSave, WhenNoBackupCanBeMadeTheOldFileIsReplacedOnlyWhole) {
     write_file(at("X.HEX"), "previous");
     fs::create_directory(at("X.BAK"));

@@ -1,8 +1,11 @@
 // t720x image: a file's image decoded, fields set with the forms' checks,
 // new files, conversion against srec_cat, and the merge.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <numeric>
@@ -10,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "builder/core/image/config_image.h"
+#include "posix/seam.h"
 #include "testing/temp_folder.h"
 #include "tools/t720x/tests/t720x_run.h"
 
@@ -315,8 +319,9 @@ int shell(const std::string& command) { return std::system(command.c_str()); }
 
 TEST_F(ImageCommands, ConvertRoundTripsAgreeWithSrecCat) {
     if (!have_srec_cat()) GTEST_SKIP() << "srec_cat is not installed";
-    // Past 64 KiB, so that extended address records are needed both ways.
-    for (const std::size_t size : {std::size_t{128}, std::size_t{70000}}) {
+    // Past 64 KiB, so that extended address records are needed both ways;
+    // and large enough for the binary file to be mapped rather than read.
+    for (const std::size_t size : {std::size_t{128}, std::size_t{70000}, std::size_t{300000}}) {
         SCOPED_TRACE(size);
         const Bytes original = pattern(size, 7);
         write_bytes(path("a.bin"), original);
@@ -330,6 +335,55 @@ TEST_F(ImageCommands, ConvertRoundTripsAgreeWithSrecCat) {
         ASSERT_EQ(to_bin.status, 0) << to_bin.err;
         EXPECT_EQ(file_bytes(path("b.bin")), original) << "we read srec_cat's Intel Hex";
         std::filesystem::remove(path("a.hex"));
+    }
+}
+
+// Another program shortening or rewriting a large binary file while it is
+// converted: the conversion fails, the old file keeps its name and nothing
+// else is left behind.
+const char* changing_file = nullptr;
+bool cut_short = false;
+ssize_t change_then_write(int fd, const void* data, std::size_t size) {
+    if (changing_file != nullptr) {
+        if (cut_short) {
+            if (::truncate(changing_file, 4096) != 0) std::abort();
+        } else {
+            const int writer = ::open(changing_file, O_WRONLY | O_CLOEXEC);
+            const struct timespec times[2] = {{1, 0}, {1, 0}};
+            if (writer < 0 || ::pwrite(writer, "x", 1, 0) != 1 || ::futimens(writer, times) != 0) std::abort();
+            ::close(writer);
+        }
+        changing_file = nullptr;
+    }
+    return ::write(fd, data, size);
+}
+
+TEST_F(ImageCommands, ConvertFailsWhenItsFileChangesUnderIt) {
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "cut short" : "written to");
+        write_bytes(path("big.bin"), pattern(300000, 9));
+        write_bytes(path("big.hex"), {'o', 'l', 'd'});
+        const std::string in = path("big.bin");
+        changing_file = in.c_str();
+        cut_short = cut;
+        posix::Seam changing = posix::seam();
+        changing.write = change_then_write;
+        ToolRun converted;
+        {
+            const posix::ScopedSeam scoped(changing);
+            converted = run({"image", "convert", in, path("big.hex")});
+        }
+        EXPECT_EQ(converted.status, 1);
+        EXPECT_EQ(converted.err, "t720x: " + path("big.hex") + ": Unable to save Intel Hex File: " + in +
+                                     (cut ? " was cut short while it was read" : " was written to while it was read") +
+                                     "\n");
+        EXPECT_EQ(file_bytes(path("big.hex")), (Bytes{'o', 'l', 'd'}));
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(temp_.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "big.hex"}));
     }
 }
 
