@@ -50,7 +50,7 @@ extern "C" void on_bus_error(int, siginfo_t* info, void*) {
     ::sigaction(SIGBUS, &before_us, nullptr);
 }
 
-int watch(std::uintptr_t begin, std::uintptr_t end) {
+int watch_range(std::uintptr_t begin, std::uintptr_t end) {
     const std::lock_guard hold(watch_mutex);
     int slot = -1;
     for (int i = 0; i < watch_slots && slot < 0; ++i) {
@@ -91,16 +91,14 @@ Result<MappedFile> MappedFile::map_over(void* at, int fd, const struct stat& st)
     if (!S_ISREG(st.st_mode) || st.st_size <= 0) return failure("not a regular file with bytes in it");
     const auto length = (static_cast<std::uintptr_t>(st.st_size) + unit - 1) / unit * unit;
 
-    MappedFile mapped;
     // A descriptor of its own, so that the file can be asked later whether
     // it changed, whatever the caller does with its own.
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return failure(std::strerror(errno));
-    mapped.fd_ = FileDescriptor(copy);
-    mapped.opened_ = st;
+    auto made = watch(fd, st);
+    if (!made) return made;
+    MappedFile mapped = std::move(*made);
     // Watched before it is mapped: a page can be lost at once.
     const auto begin = reinterpret_cast<std::uintptr_t>(at);
-    mapped.slot_ = watch(begin, begin + length);
+    mapped.slot_ = watch_range(begin, begin + length);
     if (mapped.slot_ < 0) return failure("too many files mapped at once");
     if (::mmap(at, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
         const int error = errno;
@@ -110,6 +108,15 @@ Result<MappedFile> MappedFile::map_over(void* at, int fd, const struct stat& st)
         return failure(std::strerror(error));
     }
     return mapped;
+}
+
+Result<MappedFile> MappedFile::watch(int fd, const struct stat& st) {
+    MappedFile watched_file;
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return failure(std::strerror(errno));
+    watched_file.fd_ = FileDescriptor(copy);
+    watched_file.opened_ = st;
+    return watched_file;
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept

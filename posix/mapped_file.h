@@ -34,6 +34,11 @@ public:
     // page reads as zeros. Fails where the file cannot be mapped; the
     // memory there then reads as zeros, as fresh memory does.
     static Result<MappedFile> map_over(void* at, int fd, const struct stat& st);
+    // No mapping, only the check: for a file read rather than mapped,
+    // `changed()` says whether it was written to or changed its size
+    // since `st` was taken (as far as the file's times tell: a write in
+    // the same tick of the system's clock may leave them as they were).
+    static Result<MappedFile> watch(int fd, const struct stat& st);
 
     MappedFile(MappedFile&& other) noexcept;
     MappedFile& operator=(MappedFile&& other) noexcept;

@@ -73,6 +73,14 @@ posix::Result<> ContentBlock::map_file(int fd, const struct stat& st) {
     return posix::success();
 }
 
+posix::Result<> ContentBlock::watch_file(int fd, const struct stat& st) {
+    if (file_) return posix::failure("the block has a file already");
+    auto watched = posix::MappedFile::watch(fd, st);
+    if (!watched) return posix::failure(watched.error());
+    file_.emplace(std::move(*watched));
+    return posix::success();
+}
+
 std::optional<std::string> ContentBlock::file_changed() const {
     if (!file_) return std::nullopt;
     return file_->changed();

@@ -47,9 +47,12 @@ public:
     // cannot be mapped it fails and the bytes it would have taken read as
     // zeros. The block must have room for the file.
     posix::Result<> map_file(int fd, const struct stat& st);
-    // For a block with a file mapped: nothing while the file is as it was,
-    // else why not ("was cut short while it was read"). Anything made of
-    // the block's bytes is checked with this before it is trusted.
+    // For a block the open file was read into instead: file_changed() then
+    // tells whether it was written to or changed its size since `st`.
+    posix::Result<> watch_file(int fd, const struct stat& st);
+    // For a block with a file mapped or watched: nothing while the file is
+    // as it was, else why not ("was cut short while it was read"). Anything
+    // made of the block's bytes is checked with this before it is trusted.
     std::optional<std::string> file_changed() const;
 
 private:

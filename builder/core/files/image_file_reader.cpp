@@ -303,15 +303,21 @@ posix::Result<LoadedImage> load_file(const std::filesystem::path& path, std::spa
         if (intel_hex && !reader.feed(piece)) return too_large();
         if (*got < want) break;  // the end of the file
     }
+    if (mappable != nullptr) {
+        // A large binary file is mapped. Any other is read, and watched, so
+        // that a change while it is read is told all the same (only a
+        // descriptor too many would leave it unwatched).
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        if (!intel_hex && size >= mapped_from && size < block.size() && mappable->map_file(fd, st)) {
+            return LoadedImage{ImageFormat::binary, static_cast<std::uint32_t>(size)};
+        }
+        (void)mappable->watch_file(fd, st);
+    }
     if (intel_hex) {
         if (!reader.finish()) return too_large();
         return LoadedImage{ImageFormat::intel_hex, reader.length(), reader.faults()};
     }
     // Binary (an empty file or one of white space only too): from the top.
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (mappable != nullptr && size >= mapped_from && size < block.size() && mappable->map_file(fd, st)) {
-        return LoadedImage{ImageFormat::binary, static_cast<std::uint32_t>(size)};
-    }
     if (::lseek(fd, 0, SEEK_SET) != 0) return cannot_open_because(std::strerror(errno));
     const auto stored = posix::read_all(fd, block.data(), block.size());
     if (!stored) return cannot_open_because(stored.error());

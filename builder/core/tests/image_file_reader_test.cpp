@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -379,6 +380,11 @@ TEST(ImageFileReader, AMappedLoadIsAReadLoad) {
             EXPECT_EQ(by_read->length, by_map->length);
             ASSERT_TRUE(std::equal(read.begin(), read.end(), mapped.begin()));
             EXPECT_FALSE(mapped.file_changed());
+            // Mapped or read, a later write to the file is told.
+            const struct timespec times[2] = {{1, 0}, {1, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            EXPECT_EQ(mapped.file_changed().value_or(""), "was written to while it was read");
+            EXPECT_FALSE(read.file_changed()) << "a block loaded the plain way watches nothing";
         }
     }
     // Cut short after a mapped load: the block reads zeros where the file

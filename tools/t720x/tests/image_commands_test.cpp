@@ -338,9 +338,9 @@ TEST_F(ImageCommands, ConvertRoundTripsAgreeWithSrecCat) {
     }
 }
 
-// Another program shortening or rewriting a large binary file while it is
-// converted: the conversion fails, the old file keeps its name and nothing
-// else is left behind.
+// Another program shortening or rewriting the file while it is converted
+// (a large binary file is mapped, any other read): the conversion fails,
+// the old file keeps its name and nothing else is left behind.
 const char* changing_file = nullptr;
 bool cut_short = false;
 ssize_t change_then_write(int fd, const void* data, std::size_t size) {
@@ -349,8 +349,10 @@ ssize_t change_then_write(int fd, const void* data, std::size_t size) {
             if (::truncate(changing_file, 4096) != 0) std::abort();
         } else {
             const int writer = ::open(changing_file, O_WRONLY | O_CLOEXEC);
+            // A write within the clock's tick may leave the file's times as
+            // they were: a time of its own makes the change plain.
             const struct timespec times[2] = {{1, 0}, {1, 0}};
-            if (writer < 0 || ::pwrite(writer, "x", 1, 0) != 1 || ::futimens(writer, times) != 0) std::abort();
+            if (writer < 0 || ::pwrite(writer, "0", 1, 0) != 1 || ::futimens(writer, times) != 0) std::abort();
             ::close(writer);
         }
         changing_file = nullptr;
@@ -359,31 +361,51 @@ ssize_t change_then_write(int fd, const void* data, std::size_t size) {
 }
 
 TEST_F(ImageCommands, ConvertFailsWhenItsFileChangesUnderIt) {
-    for (const bool cut : {true, false}) {
-        SCOPED_TRACE(cut ? "cut short" : "written to");
-        write_bytes(path("big.bin"), pattern(300000, 9));
-        write_bytes(path("big.hex"), {'o', 'l', 'd'});
-        const std::string in = path("big.bin");
+    struct Case {
+        const char* in;
+        std::size_t size;
+        bool cut;
+        const char* says;
+    };
+    for (const Case& c : {Case{"big.bin", 300000, true, "was cut short while it was read"},
+                          Case{"big.bin", 300000, false, "was written to while it was read"},
+                          Case{"small.bin", 20000, true, "changed its size while it was read"},
+                          Case{"small.bin", 20000, false, "was written to while it was read"},
+                          Case{"text.hex", 20000, false, "was written to while it was read"}}) {
+        SCOPED_TRACE(std::string(c.in) + ", " + c.says);
+        const std::string in = path(c.in), out = path(std::string(c.in) == "text.hex" ? "out.bin" : "out.hex");
+        if (std::string(c.in) == "text.hex") {
+            write_bytes(path("text.bin"), pattern(c.size, 9));
+            ASSERT_EQ(run({"image", "convert", path("text.bin"), in}).status, 0);
+            std::filesystem::remove(path("text.bin"));
+        } else {
+            write_bytes(in, pattern(c.size, 9));
+        }
+        write_bytes(out, {'o', 'l', 'd'});
         changing_file = in.c_str();
-        cut_short = cut;
+        cut_short = c.cut;
         posix::Seam changing = posix::seam();
         changing.write = change_then_write;
         ToolRun converted;
         {
             const posix::ScopedSeam scoped(changing);
-            converted = run({"image", "convert", in, path("big.hex")});
+            converted = run({"image", "convert", in, out});
         }
         EXPECT_EQ(converted.status, 1);
-        EXPECT_EQ(converted.err, "t720x: " + path("big.hex") + ": Unable to save Intel Hex File: " + in +
-                                     (cut ? " was cut short while it was read" : " was written to while it was read") +
+        EXPECT_EQ(converted.err, "t720x: " + out + ": Unable to save " +
+                                     (out.ends_with(".hex") ? "Intel Hex" : "Binary") + " File: " + in + " " + c.says +
                                      "\n");
-        EXPECT_EQ(file_bytes(path("big.hex")), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(file_bytes(out), (Bytes{'o', 'l', 'd'}));
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(temp_.path())) {
             names.push_back(entry.path().filename().string());
         }
         std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "big.hex"}));
+        std::vector<std::string> expected = {c.in, std::filesystem::path(out).filename().string()};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+        std::filesystem::remove(in);
+        std::filesystem::remove(out);
     }
 }
 
