@@ -65,7 +65,8 @@ ContentBlock& ContentBlock::operator=(ContentBlock&& other) noexcept {
 }
 
 posix::Result<> ContentBlock::map_file(int fd, const struct stat& st) {
-    if (mapping_ == nullptr || file_) return posix::failure("the block has no mapping of its own to map a file over");
+    if (file_) return posix::failure("the block has a file already");
+    if (mapping_ == nullptr) return posix::failure("the block has no mapping of its own to map a file over");
     if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > size_) return posix::failure("no room for the file");
     auto mapped = posix::MappedFile::map_over(bytes_, fd, st);
     if (!mapped) return posix::failure(mapped.error());

@@ -129,7 +129,8 @@ inline posix::Result<LoadedImage> load_image_file(const std::filesystem::path& p
 // large binary file is mapped rather than read (ContentBlock::map_file),
 // which spares the copy and the fresh memory it would take; anything made
 // of the bytes is then checked with the block's file_changed() before it
-// is trusted. Other files, and a file that cannot be mapped, are read.
+// is trusted. Other files, and a file that cannot be mapped, are read, and
+// watched for the same check.
 class ContentBlock;
 posix::Result<LoadedImage> load_image_file_mapped(const std::filesystem::path& path, ContentBlock& block,
                                                   std::string* reason = nullptr);
