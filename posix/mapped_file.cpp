@@ -100,7 +100,11 @@ Result<MappedFile> MappedFile::map_over(void* at, int fd, const struct stat& st)
     const auto begin = reinterpret_cast<std::uintptr_t>(at);
     mapped.slot_ = watch_range(begin, begin + length);
     if (mapped.slot_ < 0) return failure("too many files mapped at once");
-    if (::mmap(at, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+    // Mapped for reading with every page at once, which spares a fault a
+    // page where the system maps no more at a time (tmpfs), then made
+    // writable: a populated writable mapping would copy every page.
+    if (::mmap(at, length, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) == MAP_FAILED ||
+        ::mprotect(at, length, PROT_READ | PROT_WRITE) != 0) {
         const int error = errno;
         // A failed fixed mapping can leave the range unmapped: zeros again,
         // as the caller's memory was.
