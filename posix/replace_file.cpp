@@ -1,5 +1,6 @@
 #include "posix/replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -47,25 +48,30 @@ TemporaryNames random_names(const fs::path& target) {
     };
 }
 
-bool is_random_name_of(const std::string& name, const fs::path& target) {
-    const std::string base = "." + target.filename().string() + ".";
+// `base` is ".NAME." of the file the temporary names are for.
+bool is_random_name_of(std::string_view name, std::string_view base) {
     if (name.size() != base.size() + random_letters + temporary_suffix.size()) return false;
     if (!name.starts_with(base) || !name.ends_with(temporary_suffix)) return false;
-    const std::string_view letters(name.data() + base.size(), random_letters);
-    return letters.find_first_not_of(name_letters) == std::string_view::npos;
+    return name.substr(base.size(), random_letters).find_first_not_of(name_letters) == std::string_view::npos;
 }
 
 // Temporary files of `target` that a killed writer left: with the file's
-// lock held no other writer has one, so each of them is stale.
+// lock held no other writer has one, so each of them is stale. Every save
+// looks through the whole folder, so a name is only compared where it
+// lies: a folder of a thousand image files costs a thousand comparisons,
+// not a thousand paths made.
 void remove_stale_temporaries(const fs::path& target) {
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!is_random_name_of(name, target)) continue;
+    const std::string base = "." + target.filename().string() + ".";
+    DIR* const dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!is_random_name_of(entry->d_name, base)) continue;
+        const fs::path path = folder / entry->d_name;
         struct stat st {};
-        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) seam().unlink(it->path().c_str());
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) seam().unlink(path.c_str());
     }
+    ::closedir(dir);
 }
 
 fs::path beside(const fs::path& target, const std::string& name) {
