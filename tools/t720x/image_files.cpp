@@ -48,7 +48,6 @@ posix::Result<> check_image_path(const std::filesystem::path& path) {
 }
 
 posix::Result<ImageFile> read_image_file(const std::filesystem::path& path, bool may_map) {
-    if (auto checked = check_image_path(path); !checked) return posix::failure(checked.error());
     // A fresh block is all zeros already: the reader clears none of it.
     // The file's size tells it how much it will be asked to hold.
     std::error_code ec;
@@ -57,7 +56,15 @@ posix::Result<ImageFile> read_image_file(const std::filesystem::path& path, bool
     std::string reason;
     const auto loaded =
         may_map ? load_image_file_mapped(path, file.block, &reason) : load_image_file(path, file.block, 0, &reason);
-    if (!loaded) return posix::failure(named(path, loaded.error() + (reason.empty() ? "" : ": " + reason)));
+    if (!loaded) {
+        // What the file is, said as the other commands say it, where the
+        // reader could only not open it; asked once it failed, so that a
+        // file read well is opened once.
+        if (loaded.error() == message_cannot_open_image) {
+            if (auto checked = check_image_path(path); !checked) return posix::failure(checked.error());
+        }
+        return posix::failure(named(path, loaded.error() + (reason.empty() ? "" : ": " + reason)));
+    }
     if (const auto refused = unsound_hex_refusal(*loaded)) return posix::failure(named(path, *refused));
     file.format = loaded->format;
     file.length = loaded->length;
